@@ -1,0 +1,30 @@
+#pragma once
+// The command-line face of the walk's monitor: a one-line bar on stderr
+// (only when stderr is a terminal) and Ctrl-C as the Cancel button.
+
+#include "recording/pass.h"
+
+#include <QString>
+
+class TerminalProgress : public vorun::ConversionMonitor {
+public:
+    TerminalProgress(const QString &label, bool enabled);
+    ~TerminalProgress() override;
+
+    void progress(qint64 done, qint64 total) override;
+    bool canceled() override;
+    // A fraction 0..1 from a phase without records (saving a workbook).
+    void fraction(double f);
+    void done();
+
+    // Installs the SIGINT handler that sets the flag canceled() reads.
+    static void installInterruptHandler();
+    static bool interrupted();
+
+private:
+    void draw(int percent);
+    QByteArray label_;
+    bool enabled_;
+    int lastPercent_ = -1;
+    bool drawn_ = false;
+};

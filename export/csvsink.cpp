@@ -1,0 +1,126 @@
+#include "export/csvsink.h"
+
+#include "export/fixedformat.h"
+#include "recording/format.h"
+#include "recording/swapfileinfo.h"
+#include "recording/timefield.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <cstring>
+
+namespace vorun {
+
+namespace {
+
+QChar separatorChar(char separator)
+{
+    return separator ? QChar(uchar(separator)) : QChar(',');
+}
+
+// A translated caption starts with ", "; the option's separator takes the
+// place of its comma.
+QString withSeparator(QString caption, char separator)
+{
+    if (caption.startsWith(QLatin1String(", ")))
+        caption.replace(0, 1, separatorChar(separator));
+    return caption;
+}
+
+bool fitsLatin1(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
+CsvSink::CsvSink(QIODevice &out, const Attributes &options)
+    : out_(out)
+    , relative_(options.relativeTime)
+    , addHeader_(options.addHeader)
+    , separator_(options.separator)
+{
+    width_ = timeFieldWidth(options.samplePeriod);
+}
+
+QString CsvSink::headerText(const QVector<int> &channelList, bool relativeTime,
+                            const QDateTime &base, char separator)
+{
+    QString line;
+    if (relativeTime)
+        line = QCoreApplication::translate("SwapFile", "Time:sec");
+    else
+        line = QCoreApplication::translate("SwapFile", "Start time ") + base.time().toString(Qt::ISODate);
+    for (const int c : channelList) {
+        if (c == 0)
+            line += withSeparator(QCoreApplication::translate("SwapFile", ", #%1:%2A").arg(0).arg(QChar(0x00B5)), separator);
+        else
+            line += withSeparator(QCoreApplication::translate("SwapFile", ", #%1:V").arg(c), separator);
+    }
+    return line;
+}
+
+int CsvSink::begin(const PassContext &ctx)
+{
+    buffer_.resize(kBlockBytes + 8 * kMaxFixed4Chars + kMaxTimeFieldChars);
+    pos_ = buffer_.data();
+    limit_ = pos_ + kBlockBytes;
+    values_ = ctx.channelList.size();
+    baseNull_ = ctx.base.isNull();
+    baseMs_ = ctx.baseMs;
+
+    const QChar sepChar = separatorChar(separator_);
+    bool utf8 = false;
+    QByteArray header;
+    if (addHeader_) {
+        const QString text = headerText(ctx.channelList, relative_, ctx.base, separator_) + QLatin1Char('\n');
+        // Latin-1 as long as it can hold every letter; otherwise the whole
+        // file is UTF-8 with a mark, so that spreadsheets read the captions.
+        utf8 = !fitsLatin1(text);
+        header = utf8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : text.toLatin1();
+    }
+    const QByteArray sep = (utf8 ? QString(sepChar).toUtf8() : QString(sepChar).toLatin1()) + ' ';
+    sepLen_ = sep.size();
+    std::memcpy(sep_, sep.constData(), size_t(sepLen_));
+
+    std::memcpy(pos_, header.constData(), size_t(header.size()));
+    pos_ += header.size(); // the header is far shorter than a block
+    return NoError;
+}
+
+int CsvSink::record(const double *cells)
+{
+    char *p = pos_;
+    if (relative_)
+        p = formatFixed4(cells[0], p);
+    else
+        p = writeTimeField(p, cells[0], baseMs_, baseNull_, width_);
+    for (int k = 1; k <= values_; ++k) {
+        std::memcpy(p, sep_, 4);
+        p += sepLen_;
+        p = formatFixed4(cells[k], p);
+    }
+    *p++ = '\n';
+    pos_ = p;
+    if (p >= limit_ && !flush())
+        return FailedToWrite;
+    return NoError;
+}
+
+int CsvSink::finish()
+{
+    return flush() ? NoError : FailedToWrite;
+}
+
+bool CsvSink::flush()
+{
+    const char *start = buffer_.constData();
+    const qint64 n = pos_ - start;
+    pos_ = buffer_.data();
+    return n == 0 || out_.write(start, n) == n;
+}
+
+} // namespace vorun

@@ -1,0 +1,47 @@
+#pragma once
+// The CSV writer: an optional header line, then one line per record, built
+// in a large buffer and written to the device in whole blocks.
+
+#include "recording/pass.h"
+
+#include <QByteArray>
+
+class QIODevice;
+struct Attributes;
+
+namespace vorun {
+
+class CsvSink : public RecordSink {
+public:
+    CsvSink(QIODevice &out, const Attributes &options);
+
+    int begin(const PassContext &ctx) override;
+    int record(const double *cells) override;
+    int finish() override;
+
+    // The header line's text, translated in context "SwapFile", without the
+    // line feed. separator is the option byte (0 means ',').
+    static QString headerText(const QVector<int> &channelList, bool relativeTime,
+                              const QDateTime &base, char separator);
+
+    static constexpr int kBlockBytes = 1 << 20;
+
+private:
+    bool flush();
+
+    QIODevice &out_;
+    QByteArray buffer_;
+    char *pos_ = nullptr;
+    char *limit_ = nullptr;
+    char sep_[4] = {',', ' ', 0, 0};
+    int sepLen_ = 2;
+    int values_ = 0;
+    bool relative_ = true;
+    bool addHeader_ = false;
+    char separator_ = ',';
+    bool baseNull_ = true;
+    qint64 baseMs_ = 0;
+    int width_ = 4;
+};
+
+} // namespace vorun

@@ -1,0 +1,70 @@
+#include "recording/header.h"
+
+#include "recording/format.h"
+
+#include <QFileDevice>
+#include <cstring>
+
+namespace vorun {
+
+int parseHeader(const uchar *bytes, RecordingHeader &h)
+{
+    h.version = loadLE<qint32>(bytes + kOffsetVersion);
+    h.reserved = loadLE<qint32>(bytes + kOffsetReserved);
+    h.channels = loadLE<qint8>(bytes + kOffsetChannels);
+    h.channelMask = loadLE<quint8>(bytes + kOffsetChannelMask);
+    h.samplePeriod = loadLE<qint16>(bytes + kOffsetSamplePeriod);
+
+    if (h.version < 0 || h.version > 2)
+        return WrongFileVersion;
+    if (h.version >= 2)
+        h.startTime = loadLE<qint64>(bytes + kOffsetStartTime);
+
+    // The walk keeps at most three values per record and pairs them with
+    // the set bits of the mask, so both must agree.
+    if (h.channels < 0 || h.channels > kMaxChannels
+        || qPopulationCount(h.channelMask) != uint(h.channels))
+        return WrongNumberOfChannels;
+    // The span arithmetic divides by the period.
+    if (h.samplePeriod < 1)
+        return InternalFileError;
+    return NoError;
+}
+
+QVector<int> channelListOf(quint8 mask)
+{
+    QVector<int> list;
+    for (int i = 0; i < 8; ++i)
+        if (mask & (1u << i))
+            list.append(i);
+    return list;
+}
+
+int readHeader(QFileDevice &file, RecordingHeader &h)
+{
+    if (file.size() < kHeaderSize)
+        return FileMappingError;
+    uchar *p = file.map(0, kHeaderSize);
+    if (!p)
+        return FileMappingError;
+    const int code = parseHeader(p, h);
+    file.unmap(p);
+    return code;
+}
+
+int readDuration(QFileDevice &file, qint8 channels, double &duration)
+{
+    const qint64 rs = recordSizeOf(channels);
+    const qint64 size = file.size();
+    const qint64 offset = size - kTailSize - rs;
+    if (rs < 8 || offset < 0 || offset + rs > size)
+        return FileMappingError;
+    uchar *p = file.map(offset, rs);
+    if (!p)
+        return FileMappingError;
+    duration = loadLE<double>(p);
+    file.unmap(p);
+    return NoError;
+}
+
+} // namespace vorun

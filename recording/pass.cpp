@@ -1,0 +1,133 @@
+#include "recording/pass.h"
+
+#include "recording/format.h"
+#include "recording/mappedcopy.h"
+#include "recording/swapfileinfo.h"
+
+#include <QFile>
+#include <cstring>
+
+namespace vorun {
+
+QDateTime absoluteBase(const Attributes &options)
+{
+    if (!options.relativeTime && options.version >= 2)
+        return QDateTime::fromMSecsSinceEpoch(options.startTime, Qt::UTC);
+    return QDateTime();
+}
+
+namespace {
+
+// Records are staged from the mapping in blocks: a whole number of records
+// of any size (8, 16, 24 or 32 bytes) fits exactly in 96-byte units.
+constexpr std::size_t kStageBytes = 96 * 1024;
+constexpr qint64 kProgressEvery = 1000;
+
+struct Closer {
+    QFile &file;
+    uchar *map = nullptr;
+    ~Closer()
+    {
+        if (map)
+            file.unmap(map);
+        file.close();
+    }
+};
+
+PassResult failed(int code)
+{
+    PassResult r;
+    r.code = code;
+    return r;
+}
+
+// The record walk. The stop rule looks at the record output just before:
+// the first record whose time stamp exceeds the duration is still output.
+PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
+                RecordSink &sink, ConversionMonitor *monitor)
+{
+    PassResult result;
+    result.ok = true;
+    const std::size_t recordBytes = std::size_t(rs);
+    const qint64 perStage = qint64(kStageBytes) / rs;
+    alignas(8) static thread_local unsigned char stage[kStageBytes];
+    double cells[kSlots] = {0.0, 0.0, 0.0, 0.0};
+    double previous = 0.0;
+    qint64 untilProgress = 1; // progress after record 0, then every 1000
+    bool stop = monitor && monitor->canceled();
+
+    for (qint64 i = 0; i < count;) {
+        const qint64 n = qMin(perStage, count - i);
+        if (!copyFromMapping(stage, spanData + i * rs, std::size_t(n * rs)))
+            return failed(FailedToRead);
+        const unsigned char *rec = stage;
+        for (const qint64 end = i + n; i < end; ++i, rec += recordBytes) {
+            if (stop) {
+                result.ok = false;
+                result.canceled = true;
+                return result;
+            }
+            if (previous > duration) // false when either is NaN
+                return result;
+            std::memcpy(cells, rec, recordBytes);
+            previous = cells[0];
+            if (const int code = sink.record(cells))
+                return failed(code);
+            if (--untilProgress == 0) {
+                untilProgress = kProgressEvery;
+                if (monitor) {
+                    monitor->progress(i, count);
+                    stop = monitor->canceled();
+                }
+            }
+            if (sink.endsWalk(previous))
+                return result;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
+                   ConversionMonitor *monitor, PassContext &state)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(CantOpenFile);
+    Closer closer{file};
+
+    if (const int code = readHeader(file, state.header))
+        return failed(code);
+    state.channelList = channelListOf(state.header.channelMask);
+    if (const int code = readDuration(file, state.header.channels, state.duration))
+        return failed(code);
+
+    const qint64 fileSize = file.size();
+    const qint64 rs = recordSizeOf(state.header.channels);
+    state.span = computeSpan(fileSize, state.header.channels, state.header.samplePeriod,
+                             options.startSec, options.convertLength);
+    if (!state.span.valid())
+        return failed(FileMappingError);
+    const uchar *spanData = nullptr;
+    if (state.span.spanBytes > 0) {
+        closer.map = file.map(state.span.startOffset, state.span.spanBytes);
+        if (!closer.map)
+            return failed(FileMappingError);
+        spanData = closer.map;
+        adviseSequential(spanData, std::size_t(state.span.spanBytes));
+    }
+
+    state.base = absoluteBase(options);
+    state.baseMs = state.base.isNull() ? 0 : state.base.toMSecsSinceEpoch();
+    if (const int code = sink.begin(state))
+        return failed(code);
+
+    PassResult result = walk(spanData, rs, state.span.recordCount, state.duration, sink, monitor);
+    if (result.ok) {
+        if (const int code = sink.finish())
+            return failed(code);
+    }
+    return result;
+}
+
+} // namespace vorun

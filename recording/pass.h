@@ -1,0 +1,67 @@
+#pragma once
+// The conversion pass both writers share: header, duration, span, and the
+// record walk with its stop rule, progress points and cancel checks.
+
+#include "recording/header.h"
+#include "recording/span.h"
+
+#include <QDateTime>
+#include <QVector>
+
+class QFile;
+struct Attributes;
+
+namespace vorun {
+
+// How the walk talks to whoever runs it: the window's progress dialog or the
+// terminal bar. progress() is called after record 0 and after every 1000th
+// record; canceled() right after each progress call and once before the walk.
+class ConversionMonitor {
+public:
+    virtual ~ConversionMonitor() = default;
+    virtual void progress(qint64 done, qint64 total) = 0;
+    virtual bool canceled() = 0;
+};
+
+// What the pass knows when the first record is due.
+struct PassContext {
+    RecordingHeader header;
+    QVector<int> channelList;
+    QDateTime base;      // null when absolute time stamps cannot be formed
+    qint64 baseMs = 0;   // base as ms since the epoch (0 when null)
+    double duration = 0.0;
+    Span span;
+};
+
+// A writer fed by the walk: one record in, one line or one row out.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // Before the first record. Returns 0 or an error code that fails the pass.
+    virtual int begin(const PassContext &ctx) = 0;
+    // One record: cells[0] is the time stamp in seconds, cells[1..] the
+    // values in channel-list order. Returns 0 or an error code.
+    virtual int record(const double *cells) = 0;
+    // After the record's progress point: true ends the walk successfully.
+    virtual bool endsWalk(double /*t*/) { return false; }
+    // After a walk that ran to its end: flush. Returns 0 or an error code.
+    virtual int finish() { return 0; }
+};
+
+struct PassResult {
+    bool ok = false;       // the pass ran to its end
+    bool canceled = false; // the monitor asked to stop
+    int code = 0;          // error code when it failed
+};
+
+// Runs the pass over the recording in `file` (named, not open). State is
+// filled as the pass proceeds, so a caller sees the header copy even when
+// the header was refused. The file is closed again on return.
+PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
+                   ConversionMonitor *monitor, PassContext &state);
+
+// The base of absolute time stamps: null unless absolute time was asked for
+// and the recording (version 2 and up) carries a start time field.
+QDateTime absoluteBase(const Attributes &options);
+
+} // namespace vorun

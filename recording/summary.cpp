@@ -1,0 +1,57 @@
+#include "recording/summary.h"
+
+#include "recording/format.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+namespace vorun {
+
+int readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
+{
+    info = SwapFileInfo();
+    if (!file.open(QIODevice::ReadOnly))
+        return CantOpenFile;
+    if (const int code = readHeader(file, h)) {
+        file.close();
+        return code;
+    }
+    info.version = h.version;
+    info.reserved = h.reserved;
+    info.channels = h.channels;
+    info.channelMask = h.channelMask;
+    info.samplePeriod = h.samplePeriod;
+    info.startTime = h.startTime;
+    info.valid = true;
+    double duration = 0.0;
+    const int code = readDuration(file, h.channels, duration);
+    if (code == NoError)
+        info.duration = duration;
+    file.close();
+    return code;
+}
+
+QString summaryText(const SwapFileInfo &info)
+{
+    if (!info.valid)
+        return QString();
+    auto translated = [](const char *s) { return QCoreApplication::translate("MainWindow", s); };
+    // Literals are marked with QT_TRANSLATE_NOOP so that lupdate files them
+    // under the window's context.
+    QString text;
+    text += translated(QT_TRANSLATE_NOOP("MainWindow", "File format version: ")) + QString::number(info.version) + QLatin1Char('\n');
+    if (info.version >= 2 && info.startTime != 0)
+        text += translated(QT_TRANSLATE_NOOP("MainWindow", "Start time: "))
+            + QDateTime::fromMSecsSinceEpoch(info.startTime, Qt::UTC).toString(Qt::TextDate)
+            + QLatin1Char('\n');
+    text += translated(QT_TRANSLATE_NOOP("MainWindow", "Duration: ")) + QString::number(info.duration, 'g', 6) + QLatin1String(" sec\n");
+    text += translated(QT_TRANSLATE_NOOP("MainWindow", "Channels: ")) + QString::number(info.channels) + QLatin1Char('\n');
+    // The header check keeps the period at 1 or more; a summary built by
+    // hand may not, and then shows no rate rather than a division by zero.
+    const QString rate = info.samplePeriod >= 1 ? QString::number(10.0 / info.samplePeriod, 'f', 3) : QStringLiteral("-");
+    text += translated(QT_TRANSLATE_NOOP("MainWindow", "Sample rate: %1kHz\n")).arg(rate);
+    return text;
+}
+
+} // namespace vorun

@@ -1,0 +1,137 @@
+#include "recording/swapfile.h"
+
+#include "export/csvsink.h"
+#include "recording/format.h"
+#include "recording/header.h"
+#include "recording/pass.h"
+#include "recording/summary.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+// Moves the dialog and lets the Cancel button through at the walk's
+// progress points.
+class SwapFile::Monitor : public vorun::ConversionMonitor
+{
+public:
+    explicit Monitor(SwapFile &owner) : owner_(owner) {}
+    void progress(qint64 done, qint64 total) override
+    {
+        if (owner_.conversionDialog)
+            owner_.conversionDialog->setValue(int(done * 100 / total));
+        QCoreApplication::processEvents();
+    }
+    bool canceled() override { return owner_.canceled; }
+
+private:
+    SwapFile &owner_;
+};
+
+SwapFile::SwapFile(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SwapFile::~SwapFile()
+{
+    disposeDialog();
+    if (file.isOpen())
+        file.close();
+}
+
+static void copyHeader(SwapFile &f, const vorun::RecordingHeader &h)
+{
+    f.version = h.version;
+    f.reserved = h.reserved;
+    f.channels = h.channels;
+    f.channelMask = h.channelMask;
+    f.samplePeriod = h.samplePeriod;
+    f.startTime = h.startTime;
+}
+
+static vorun::RecordingHeader headerOf(const SwapFile &f)
+{
+    vorun::RecordingHeader h;
+    h.version = f.version;
+    h.reserved = f.reserved;
+    h.channels = f.channels;
+    h.channelMask = f.channelMask;
+    h.samplePeriod = f.samplePeriod;
+    h.startTime = f.startTime;
+    return h;
+}
+
+bool SwapFile::readHeader()
+{
+    vorun::RecordingHeader h = headerOf(*this);
+    const int code = vorun::readHeader(file, h);
+    copyHeader(*this, h);
+    if (code) {
+        emit swapFileError(code);
+        return false;
+    }
+    channelList = vorun::channelListOf(channelMask).toList();
+    return true;
+}
+
+SwapFileInfo SwapFile::swapFileInfo(QString &fileName)
+{
+    file.setFileName(fileName);
+    vorun::RecordingHeader h = headerOf(*this);
+    SwapFileInfo info;
+    const int code = vorun::readSummary(file, h, info);
+    copyHeader(*this, h);
+    if (info.valid)
+        channelList = vorun::channelListOf(channelMask).toList();
+    if (code)
+        emit swapFileError(code);
+    return info;
+}
+
+void SwapFile::disposeDialog()
+{
+    if (!conversionDialog)
+        return;
+    QProgressDialog *d = conversionDialog;
+    conversionDialog = nullptr;
+    d->deleteLater();
+}
+
+bool SwapFile::runPass(QString &fileName, Attributes &attributes, vorun::RecordSink &sink)
+{
+    conversionDialog = new QProgressDialog(progressLabel, tr("Cancel"), 0, 100);
+    connect(conversionDialog, &QProgressDialog::canceled, this, [this] {
+        disposeDialog();
+        canceled = true;
+    });
+    conversionDialog->show();
+    conversionDialog->setWindowModality(Qt::WindowModal);
+    QCoreApplication::processEvents();
+
+    file.setFileName(fileName);
+    vorun::PassContext state;
+    state.header = headerOf(*this);
+    Monitor monitor(*this);
+    const vorun::PassResult r = vorun::runPass(file, attributes, sink, &monitor, state);
+    copyHeader(*this, state.header);
+    channelList = state.channelList.toList();
+    duration = state.duration;
+
+    if (!r.ok && !r.canceled) {
+        disposeDialog();
+        emit swapFileError(r.code);
+        return false;
+    }
+    if (conversionDialog) {
+        conversionDialog->setValue(100);
+        disposeDialog();
+    }
+    QCoreApplication::processEvents();
+    return r.ok;
+}
+
+bool SwapFile::toCsv(QString &fileName, Attributes &attributes, QFileDevice &output)
+{
+    vorun::CsvSink sink(output, attributes);
+    return runPass(fileName, attributes, sink);
+}
