@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the converter on a Debian 12 machine.
 #   ./build.sh run    install what is missing, build, start the program
-#   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh test   install what is missing, build, run every test, then
+#                     build again with AddressSanitizer and UndefinedBehavior-
+#                     Sanitizer (build-asan/, clang) and run every test there too
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -26,6 +28,21 @@ build() {
     cmake --build build -j"$(nproc)"
 }
 
+# Any sanitizer report fails the test that raised it. Leaks inside the
+# toolkit and system libraries are listed in tests/sanitizers/lsan.supp;
+# the toolkit has no frame pointers, so allocation stacks are unwound fully
+# for those entries to match.
+sanitizer_env() {
+    export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+    export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+}
+
+build_sanitized() {
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUN_SANITIZE=ON
+    cmake --build build-asan -j"$(nproc)"
+}
+
 install_packages
 build
 
@@ -40,6 +57,9 @@ run)
     ;;
 test)
     ctest --test-dir build --output-on-failure -j"$(nproc)"
+    build_sanitized
+    sanitizer_env
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
     ;;
 *)
     echo "usage: ./build.sh run|test" >&2
