@@ -1,0 +1,255 @@
+// The span, the record walk with its stop rule, progress points and cancel.
+
+#include "recording/format.h"
+#include "recording/pass.h"
+#include "recording/swapfileinfo.h"
+#include "tests/support/recordingbuilder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vorun;
+
+namespace {
+
+struct CollectingSink : RecordSink {
+    QVector<QVector<double>> rows;
+    int values = 0;
+    bool begun = false;
+    int begin(const PassContext &ctx) override
+    {
+        begun = true;
+        values = ctx.channelList.size();
+        return 0;
+    }
+    int record(const double *cells) override
+    {
+        rows.append(QVector<double>(cells, cells + 1 + values));
+        return 0;
+    }
+};
+
+struct ScriptedMonitor : ConversionMonitor {
+    QVector<QPair<qint64, qint64>> calls;
+    qint64 cancelAt = -1; // cancel at this progress point
+    void progress(qint64 done, qint64 total) override { calls.append({done, total}); }
+    bool canceled() override { return cancelAt >= 0 && !calls.isEmpty() && calls.last().first >= cancelAt; }
+};
+
+} // namespace
+
+class TestPass : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString write(const RecordingBuilder &b)
+    {
+        static int n = 0;
+        const QString path = dir.filePath(QStringLiteral("r%1.vorun").arg(++n));
+        if (!b.writeTo(path))
+            qFatal("cannot write fixture");
+        return path;
+    }
+    PassResult run(const QString &path, const Attributes &a, CollectingSink &sink,
+                   ConversionMonitor *monitor = nullptr)
+    {
+        QFile f(path);
+        PassContext ctx;
+        return runPass(f, a, sink, monitor, ctx);
+    }
+
+private Q_SLOTS:
+    void span_data()
+    {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("bytes");
+        const qint64 sixty = 632 + 600001LL * 32; // 0 .. 60.0 s at 10 kHz
+        QTest::newRow("60 s of 60 s") << sixty << 3 << 1 << 0LL << 60LL << 512LL << 600000LL * 32;
+        QTest::newRow("to the end") << sixty << 3 << 1 << 0LL << -1LL << 512LL << 600001LL * 32;
+        QTest::newRow("below -1 is the end too") << sixty << 3 << 1 << 0LL << -7LL << 512LL << 600001LL * 32;
+        QTest::newRow("start 5, cut at the end") << sixty << 3 << 1 << 5LL << 100LL << 512LL + 50000 * 32 << 550001LL * 32;
+        QTest::newRow("start at the duration") << sixty << 3 << 1 << 60LL << -1LL << 512LL + 600000 * 32 << 32LL;
+        QTest::newRow("start past the end") << sixty << 3 << 1 << 61LL << -1LL << 512LL + 610000 * 32 << -10000LL * 32 + 32;
+        QTest::newRow("length 0") << sixty << 3 << 1 << 2LL << 0LL << 512LL + 20000 * 32 << 0LL;
+        QTest::newRow("1 kHz, 2 channels") << 632LL + 1001 * 24 << 2 << 10 << 1LL << 0LL << 512LL + 1000 * 24 << 0LL;
+        QTest::newRow("period 3 rounds down") << 632LL + 10000 * 8 << 0 << 3 << 1LL << 1LL << 512LL + 3333 * 8 << 26666LL;
+        QTest::newRow("no records") << 632LL << 3 << 1 << 0LL << -1LL << 512LL << 0LL;
+        QTest::newRow("negative start") << sixty << 3 << 1 << -1LL << -1LL << 512LL - 320000 << -1LL;
+        QTest::newRow("huge start is bounded") << sixty << 3 << 1 << (1LL << 62) << -1LL << 512LL + kMaxRangeSeconds * 320000 << sixty - 120 - 512 - kMaxRangeSeconds * 320000;
+    }
+    void span()
+    {
+        QFETCH(qint64, fileSize);
+        QFETCH(int, channels);
+        QFETCH(int, period);
+        QFETCH(qint64, start);
+        QFETCH(qint64, length);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, bytes);
+        const Span s = computeSpan(fileSize, qint8(channels), qint16(period), start, length);
+        QCOMPARE(s.startOffset, offset);
+        QCOMPARE(s.spanBytes, bytes);
+        QCOMPARE(s.valid(), bytes >= 0);
+        QCOMPARE(s.recordCount, bytes > 0 ? bytes / recordSizeOf(qint8(channels)) : 0);
+    }
+
+    void rangeInRecords()
+    {
+        // 1 kHz, 3.000 s: records 0 .. 3000. [1 s, 2 s) is records 1000..1999.
+        RecordingBuilder b;
+        b.samplePeriod(10).ramp(3001);
+        const QString path = write(b);
+        Attributes a;
+        a.startSec = 1;
+        a.convertLength = 1;
+        CollectingSink sink;
+        QVERIFY(run(path, a, sink).ok);
+        QCOMPARE(sink.rows.size(), 1000);
+        QCOMPARE(sink.rows.first().at(0), 1000 * 0.001);
+        QCOMPARE(sink.rows.last().at(0), 1999 * 0.001);
+        QCOMPARE(sink.rows.last().at(3), 0.75 + 1999 * 0.001);
+
+        a.convertLength = -1; // to the end, the last record included
+        CollectingSink all;
+        QVERIFY(run(path, a, all).ok);
+        QCOMPARE(all.rows.size(), 2001);
+        QCOMPARE(all.rows.last().at(0), 3000 * 0.001);
+    }
+
+    void stopRule()
+    {
+        RecordingBuilder b;
+        b.channels(1, 0x01);
+        b.record(0.0, {1}).record(0.5, {2}).record(9.0, {3}).record(9.5, {4}).record(1.0, {5});
+        CollectingSink sink;
+        QVERIFY(run(write(b), Attributes(), sink).ok); // duration 1.0
+        // The first record above the duration is still written.
+        QCOMPARE(sink.rows.size(), 3);
+        QCOMPARE(sink.rows.last().at(1), 3.0);
+    }
+
+    void nanNeverStops()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        RecordingBuilder b;
+        b.channels(0, 0);
+        b.record(0.0).record(nan).record(5.0).record(nan);
+        CollectingSink sink;
+        QVERIFY(run(write(b), Attributes(), sink).ok); // NaN duration
+        QCOMPARE(sink.rows.size(), 4);
+    }
+
+    void emptySpan()
+    {
+        RecordingBuilder b;
+        CollectingSink sink;
+        ScriptedMonitor m;
+        QVERIFY(run(write(b), Attributes(), sink, &m).ok);
+        QVERIFY(sink.begun);
+        QVERIFY(sink.rows.isEmpty());
+        QVERIFY(m.calls.isEmpty());
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<int>("code");
+        RecordingBuilder good;
+        good.ramp(10);
+        QTest::newRow("version") << RecordingBuilder().version(9).ramp(10).bytes() << 0LL << 1;
+        QTest::newRow("channels") << RecordingBuilder().channels(3, 0x03).ramp(10).bytes() << 0LL << 11;
+        QTest::newRow("period") << RecordingBuilder().samplePeriod(0).ramp(10).bytes() << 0LL << 10;
+        QTest::newRow("short") << good.bytes().left(100) << 0LL << 9;
+        QTest::newRow("start past the end") << good.bytes() << 1LL << 9;
+    }
+    void refusals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, start);
+        QFETCH(int, code);
+        const QString path = dir.filePath(QStringLiteral("bad.vorun"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        Attributes a;
+        a.startSec = start;
+        CollectingSink sink;
+        const PassResult r = run(path, a, sink);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.canceled);
+        QCOMPARE(r.code, code);
+        QVERIFY(!sink.begun); // nothing written before the span was mapped
+    }
+
+    void missingFile()
+    {
+        CollectingSink sink;
+        const PassResult r = run(dir.filePath(QStringLiteral("missing.vorun")), Attributes(), sink);
+        QCOMPARE(r.code, int(CantOpenFile));
+    }
+
+    void progressAndCancel()
+    {
+        RecordingBuilder b;
+        b.channels(0, 0).ramp(2500);
+        const QString path = write(b);
+        CollectingSink sink;
+        ScriptedMonitor m;
+        QVERIFY(run(path, Attributes(), sink, &m).ok);
+        QCOMPARE(m.calls, (QVector<QPair<qint64, qint64>>{{0, 2500}, {1000, 2500}, {2000, 2500}}));
+        QCOMPARE(sink.rows.size(), 2500);
+
+        CollectingSink cut;
+        ScriptedMonitor c;
+        c.cancelAt = 1000;
+        const PassResult r = run(path, Attributes(), cut, &c);
+        QVERIFY(!r.ok);
+        QVERIFY(r.canceled);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(cut.rows.size(), 1001); // records 0..1000, then the cancel is seen
+    }
+
+    void sinkErrorStops()
+    {
+        struct Failing : CollectingSink {
+            int record(const double *c) override
+            {
+                CollectingSink::record(c);
+                return rows.size() == 3 ? int(FailedToWrite) : 0;
+            }
+        } sink;
+        RecordingBuilder b;
+        b.ramp(10);
+        const PassResult r = run(write(b), Attributes(), sink);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, int(FailedToWrite));
+        QCOMPARE(sink.rows.size(), 3);
+    }
+
+    void absoluteBase()
+    {
+        Attributes a;
+        a.relativeTime = false;
+        a.version = 2;
+        a.startTime = 36000000;
+        QCOMPARE(vorun::absoluteBase(a), QDateTime::fromMSecsSinceEpoch(36000000, Qt::UTC));
+        a.version = 1;
+        QVERIFY(vorun::absoluteBase(a).isNull());
+        a.version = 2;
+        a.relativeTime = true;
+        QVERIFY(vorun::absoluteBase(a).isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPass)
+#include "tst_pass.moc"
