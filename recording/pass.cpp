@@ -126,6 +126,10 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
     if (result.ok) {
         if (const int code = sink.finish())
             return failed(code);
+    } else if (result.canceled) {
+        // What was output before the cancel stays in the output; whether it
+        // is kept is the caller's choice (an atomic output discards it).
+        sink.finish();
     }
     return result;
 }

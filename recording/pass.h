@@ -44,7 +44,8 @@ public:
     virtual int record(const double *cells) = 0;
     // After the record's progress point: true ends the walk successfully.
     virtual bool endsWalk(double /*t*/) { return false; }
-    // After a walk that ran to its end: flush. Returns 0 or an error code.
+    // After a walk that ran to its end or was canceled: flush. Returns 0 or
+    // an error code (ignored after a cancel).
     virtual int finish() { return 0; }
 };
 

@@ -130,7 +130,7 @@ bool SwapFile::runPass(QString &fileName, Attributes &attributes, vorun::RecordS
     return r.ok;
 }
 
-bool SwapFile::toCsv(QString &fileName, Attributes &attributes, QFileDevice &output)
+bool SwapFile::toCsv(QString &fileName, Attributes &attributes, QIODevice &output)
 {
     vorun::CsvSink sink(output, attributes);
     return runPass(fileName, attributes, sink);

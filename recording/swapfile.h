@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-class QFileDevice;
+class QIODevice;
 class QProgressDialog;
 
 namespace SimpleXlsx {
@@ -36,7 +36,7 @@ public:
 
     // Writers. The output belongs to the caller, who commits it (QSaveFile)
     // only when the writer returned true.
-    bool toCsv(QString &fileName, Attributes &attributes, QFileDevice &output);
+    bool toCsv(QString &fileName, Attributes &attributes, QIODevice &output);
     bool toExel(QString &fileName, Attributes &attributes, SimpleXlsx::CWorkbook &workbook);
     void addCellNames(SimpleXlsx::CWorksheet *sheet);
 
