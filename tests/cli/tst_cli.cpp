@@ -1,0 +1,234 @@
+// vorun-convert end to end: exit codes, messages, naming, --info, folders.
+
+#include "tests/support/recordingbuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+Run runConvert(const QStringList &args, const QString &cwd = QString())
+{
+    QProcess p;
+    if (!cwd.isEmpty())
+        p.setWorkingDirectory(cwd);
+    p.start(QStringLiteral(VORUN_CONVERT), args);
+    p.waitForFinished(120000);
+    Run r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString write(const RecordingBuilder &b, const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        if (!b.writeTo(path))
+            qFatal("cannot write fixture");
+        return path;
+    }
+    static RecordingBuilder small()
+    {
+        RecordingBuilder b;
+        b.channels(1, 0x01).samplePeriod(10).startTime(36000000).ramp(3);
+        return b;
+    }
+
+private Q_SLOTS:
+    void usage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no path") << QStringList() << "no recording given";
+        QTest::newRow("format") << QStringList{"--format", "pdf", "x"} << "--format";
+        QTest::newRow("separator letter") << QStringList{"--separator", "a", "x"} << "--separator";
+        QTest::newRow("separator two") << QStringList{"--separator", ";;", "x"} << "--separator";
+        QTest::newRow("start negative") << QStringList{"--start", "-1", "x"} << "--start";
+        QTest::newRow("start text") << QStringList{"--start", "ten", "x"} << "--start";
+        QTest::newRow("start too big") << QStringList{"--start", "10000001", "x"} << "--start";
+        QTest::newRow("length -2") << QStringList{"--length", "-2", "x"} << "--length";
+        QTest::newRow("sheet size 0") << QStringList{"--sheet-size", "0", "x"} << "--sheet-size";
+        QTest::newRow("max sheets 0") << QStringList{"--max-sheets", "0", "x"} << "--max-sheets";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate", "x"} << "frobnicate";
+        QTest::newRow("output dir missing") << QStringList{"--output-dir", "/no/such/dir", "x"} << "--output-dir";
+    }
+    void usage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Run r = runConvert(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+        QVERIFY(r.err.contains("Usage:"));
+    }
+
+    void version()
+    {
+        const Run r = runConvert({QStringLiteral("--version")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("vorun-convert 1.0.1\n"));
+    }
+
+    void convertsAndNames()
+    {
+        const QString path = write(small(), QStringLiteral("names/run.1.vorun"));
+        write(small(), QStringLiteral("names/run.2.vorun"));
+        Run r = runConvert({QStringLiteral("--header"), path, dir.filePath(QStringLiteral("names/run.2.vorun"))});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.err.isEmpty());
+        QCOMPARE(r.out, (dir.filePath(QStringLiteral("names/run.1.csv")) + '\n' + dir.filePath(QStringLiteral("names/run.2.csv")) + '\n').toUtf8());
+        const QByteArray expected("Time:sec, #0:\xB5" "A\n0.0000, 0.2500\n0.0010, 0.2510\n0.0020, 0.2520\n");
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("names/run.1.csv"))), expected);
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("names/run.2.csv"))), expected);
+
+        r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--absolute"), QStringLiteral("--separator"), QStringLiteral(" "), path});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("names/run.1.csv"))),
+                 QByteArray("10:00:00:0000, 0.2500\n10:00:00:0001, 0.2510\n10:00:00:0002, 0.2520\n"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("version") << RecordingBuilder().version(5).bytes() << QStringList() << "Wrong file version";
+        QTest::newRow("channels") << RecordingBuilder().channels(2, 1).bytes() << QStringList() << "Wrong number of channels";
+        QTest::newRow("period") << RecordingBuilder().samplePeriod(0).bytes() << QStringList() << "Internal file error";
+        QTest::newRow("short") << QByteArray("abc") << QStringList() << "File mapping error";
+        QTest::newRow("start past end") << small().bytes() << QStringList{"--start", "5"} << "File mapping error";
+        QTest::newRow("absolute v1") << RecordingBuilder(small()).version(1).bytes() << QStringList{"--absolute"}
+                                     << "no start time in this recording";
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        const QString path = dir.filePath(QStringLiteral("fail/bad.vorun"));
+        RecordingBuilder longer;
+        longer.samplePeriod(10).ramp(6001);
+        const QString good = write(longer, QStringLiteral("fail/good.vorun"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        // The bad file fails, the good one after it is still converted.
+        const Run r = runConvert(options + QStringList{path, good});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(r.err), path + QStringLiteral(": ") + message + QLatin1Char('\n'));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("fail/bad.csv"))));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("fail/good.csv"))));
+    }
+
+    void missingAndSelf()
+    {
+        const QString missing = dir.filePath(QStringLiteral("nothing.vorun"));
+        Run r = runConvert({missing});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(r.err), missing + QStringLiteral(": Can't open file\n"));
+        // A recording named like its output is never overwritten by it.
+        const QString self = write(small(), QStringLiteral("self/x.csv"));
+        r = runConvert({self});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(r.err), self + QStringLiteral(": Can't create output file\n"));
+        QCOMPARE(readAll(self), small().bytes());
+    }
+
+    void info()
+    {
+        const QString path = write(small(), QStringLiteral("info/a.vorun"));
+        const Run r = runConvert({QStringLiteral("--info"), path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("File format version: 2\nStart time: Thu Jan 1 10:00:00 1970 GMT\n"
+                                   "Duration: 0.002 sec\nChannels: 1\nSample rate: 1.000kHz\n"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("info/a.csv"))));
+    }
+
+    void folder()
+    {
+        const QString folder = dir.filePath(QStringLiteral("batch"));
+        write(small(), QStringLiteral("batch/b.vorun"));
+        write(small(), QStringLiteral("batch/A.vorun"));
+        write(small(), QStringLiteral("batch/c.VORUN"));
+        write(small(), QStringLiteral("batch/sub/d.vorun"));
+        write(small(), QStringLiteral("batch/notes.txt"));
+        const QString out = dir.filePath(QStringLiteral("batch-out"));
+        QDir().mkpath(out);
+        const Run r = runConvert({QStringLiteral("--output-dir"), out, folder});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, (out + "/A.csv\n" + out + "/b.csv\n" + out + "/c.csv\n").toUtf8());
+        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"A.csv", "b.csv", "c.csv"}));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("batch/sub/d.csv"))));
+    }
+
+    void sameOutputTwice()
+    {
+        const QString a = write(small(), QStringLiteral("one/x.vorun"));
+        RecordingBuilder other = small();
+        other.record(5.0, {9});
+        const QString b = write(other, QStringLiteral("two/x.vorun"));
+        const QString out = dir.filePath(QStringLiteral("same-out"));
+        QDir().mkpath(out);
+        const Run r = runConvert({QStringLiteral("--output-dir"), out, a, b});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(b.toUtf8() + ": "), r.err.constData());
+        QVERIFY(r.err.contains("already written"));
+        QVERIFY(!readAll(out + QStringLiteral("/x.csv")).contains("5.0000"));
+    }
+
+    void interruptKeepsEarlierOutput()
+    {
+        // Large enough to be interrupted mid-way.
+        const QString path = dir.filePath(QStringLiteral("big/big.vorun"));
+        QDir().mkpath(dir.filePath(QStringLiteral("big")));
+        QVERIFY(writeSyntheticRecording(path, 6000000, 3, 0x07, 1, 0));
+        const QString target = dir.filePath(QStringLiteral("big/big.csv"));
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\n");
+        earlier.close();
+        QProcess p;
+        p.start(QStringLiteral(VORUN_CONVERT), {path});
+        QVERIFY(p.waitForStarted());
+        // Give it time to install its handler and get into the walk.
+        QTest::qWait(300);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(60000));
+        if (p.exitCode() == 0)
+            QSKIP("the conversion finished before the interrupt arrived");
+        QCOMPARE(p.exitCode(), 130);
+        QCOMPARE(readAll(target), QByteArray("earlier\n"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("big"))).entryList(QDir::Files), (QStringList{"big.csv", "big.vorun"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
