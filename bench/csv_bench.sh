@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# CSV speed: vorun-convert against a plain C fprintf loop, the straightforward
+# toolkit loop, and a dd copy of the output (warm cache, same folder).
+# usage: bench/csv_bench.sh [BUILD_DIR=build] [RUNS=5] [SECONDS=300]
+set -euo pipefail
+build=${1:-build}
+runs=${2:-5}
+seconds=${3:-300}
+work=${BENCH_DIR:-$build/bench-data}
+mkdir -p "$work"
+rec=$work/csv300.vorun
+[[ -f $rec ]] || "$build/bench/vorun-mkrec" "$rec" "$seconds" 10000 3 1765000000000
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+timeit() { # prints seconds of one run of "$@"
+    local s e
+    s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
+    echo "$e - $s" | bc -l
+}
+measure() { # name, command...
+    local name=$1; shift
+    "$@" >/dev/null # warm up
+    local t; t=$(for _ in $(seq "$runs"); do timeit "$@"; done | median)
+    printf '%-14s %8.3f s\n' "$name" "$t" >&2
+    echo "$t"
+}
+
+out=$work/out
+mkdir -p "$out"
+ours=$(measure vorun-convert "$build/bin/vorun-convert" --quiet --output-dir "$out" "$rec")
+printf_t=$(measure printf-loop "$build/bench/csv_printf" "$rec" "$out/printf.csv")
+qt_t=$(measure toolkit-loop "$build/bench/csv_qtloop" "$rec" "$out/qt.csv")
+dd_t=$(measure dd-copy dd if="$out/csv300.csv" of="$out/copy.csv" bs=1M status=none)
+cmp -s "$out/csv300.csv" "$out/qt.csv" && echo "outputs: identical to the toolkit loop" >&2 || echo "outputs: DIFFER from the toolkit loop" >&2
+size=$(stat -c %s "$out/csv300.csv")
+peak=$( { /usr/bin/time -f '%M' "$build/bin/vorun-convert" --quiet --output-dir "$out" "$rec" >/dev/null; } 2>&1 | tail -1)
+echo "records: $((seconds * 10000 + 1)), output: $size bytes, vorun-convert peak RSS: ${peak} KiB"
+printf 'medians of %d runs: vorun-convert %.3f s, printf loop %.3f s, toolkit loop %.3f s, dd copy %.3f s\n' "$runs" "$ours" "$printf_t" "$qt_t" "$dd_t"
+printf 'printf loop / vorun-convert: %.1fx   toolkit loop / vorun-convert: %.1fx   vorun-convert / dd: %.2fx\n' \
+    "$(echo "$printf_t / $ours" | bc -l)" "$(echo "$qt_t / $ours" | bc -l)" "$(echo "$ours / $dd_t" | bc -l)"
+rm -f "$out/printf.csv" "$out/qt.csv" "$out/copy.csv"
