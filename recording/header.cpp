@@ -1,6 +1,7 @@
 #include "recording/header.h"
 
 #include "recording/format.h"
+#include "recording/mappedcopy.h"
 
 #include <QFileDevice>
 #include <cstring>
@@ -47,9 +48,12 @@ int readHeader(QFileDevice &file, RecordingHeader &h)
     uchar *p = file.map(0, kHeaderSize);
     if (!p)
         return FileMappingError;
-    const int code = parseHeader(p, h);
+    // Copied out under the fault guard: the file may shrink after the size
+    // check above.
+    uchar bytes[kHeaderSize];
+    const bool read = copyFromMapping(bytes, p, sizeof bytes);
     file.unmap(p);
-    return code;
+    return read ? parseHeader(bytes, h) : FailedToRead;
 }
 
 int readDuration(QFileDevice &file, qint8 channels, double &duration)
@@ -62,8 +66,12 @@ int readDuration(QFileDevice &file, qint8 channels, double &duration)
     uchar *p = file.map(offset, rs);
     if (!p)
         return FileMappingError;
-    duration = loadLE<double>(p);
+    uchar bytes[sizeof(double)];
+    const bool read = copyFromMapping(bytes, p, sizeof bytes);
     file.unmap(p);
+    if (!read)
+        return FailedToRead;
+    duration = loadLE<double>(bytes);
     return NoError;
 }
 
