@@ -1,0 +1,21 @@
+# `cmake --install` lays out bin/, share/applications, share/icons and
+# share/vorun-converter/translations; `cpack -G DEB` wraps that in a Debian
+# package.
+if(TARGET vorun-converter)
+    install(TARGETS vorun-converter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+set(CPACK_PACKAGE_NAME vorun-converter)
+set(CPACK_PACKAGE_VENDOR "Velmorant")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Velmorant ULK Converter: VORUN recordings to CSV and XLSX")
+set(CPACK_PACKAGE_CONTACT "Velmorant <support@velmorant.example>")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY vorun-converter)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The toolkit's own dialogs in Russian and Ukrainian.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qttranslations5-l10n)
+include(CPack)

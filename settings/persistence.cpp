@@ -1,0 +1,64 @@
+#include "settings/persistence.h"
+
+#include "settings/languages.h"
+
+#include <QSettings>
+#include <QStringList>
+
+namespace vorun {
+
+namespace {
+const QString kGroup = QStringLiteral("Main");
+}
+
+QString separatorText(char separator)
+{
+    return QString(QChar(uchar(separator)));
+}
+
+char separatorByte(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    // QString::toLatin1 turns a character it cannot hold into '?'.
+    return text.left(1).toLatin1().at(0);
+}
+
+void readMainGroup(QSettings &store, Attributes &a, int &languageIndex)
+{
+    if (!store.childGroups().contains(kGroup, Qt::CaseSensitive))
+        return;
+    store.beginGroup(kGroup);
+    a.path = store.value(QStringLiteral("path"), a.path).toString();
+    a.xlsx = store.value(QStringLiteral("xlsx"), a.xlsx).toBool();
+    a.addCellNames = store.value(QStringLiteral("addCellNames"), a.addCellNames).toBool();
+    a.addHeader = store.value(QStringLiteral("addHeader"), a.addHeader).toBool();
+    a.convertLength = store.value(QStringLiteral("convertLength"), a.convertLength).toLongLong();
+    a.maxSheets = store.value(QStringLiteral("maxSheets"), a.maxSheets).toInt();
+    a.separator = separatorByte(store.value(QStringLiteral("separator"), separatorText(a.separator)).toString());
+    a.sheetSize = store.value(QStringLiteral("sheetSize"), a.sheetSize).toInt();
+    a.startSec = store.value(QStringLiteral("startSec"), a.startSec).toLongLong();
+    a.relativeTime = store.value(QStringLiteral("relativeTime"), a.relativeTime).toBool();
+    languageIndex = validLanguageIndex(store.value(QStringLiteral("language"), languageIndex).toInt());
+    store.endGroup();
+}
+
+void writeMainGroup(QSettings &store, const Attributes &a, int languageIndex)
+{
+    store.beginGroup(kGroup);
+    store.setValue(QStringLiteral("path"), a.path);
+    store.setValue(QStringLiteral("xlsx"), a.xlsx);
+    store.setValue(QStringLiteral("addCellNames"), a.addCellNames);
+    store.setValue(QStringLiteral("addHeader"), a.addHeader);
+    store.setValue(QStringLiteral("convertLength"), a.convertLength);
+    store.setValue(QStringLiteral("maxSheets"), a.maxSheets);
+    store.setValue(QStringLiteral("separator"), separatorText(a.separator));
+    store.setValue(QStringLiteral("sheetSize"), a.sheetSize);
+    store.setValue(QStringLiteral("startSec"), a.startSec);
+    store.setValue(QStringLiteral("relativeTime"), a.relativeTime);
+    store.setValue(QStringLiteral("language"), languageIndex);
+    store.endGroup();
+    store.sync();
+}
+
+} // namespace vorun

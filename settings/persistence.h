@@ -1,0 +1,26 @@
+#pragma once
+// The group "Main" of the settings file: the window's conversion options and
+// its language index, read at start and written at exit.
+
+#include "recording/swapfileinfo.h"
+
+class QSettings;
+
+namespace vorun {
+
+// Reads the keys of "Main" into `attributes` and `languageIndex`, each with
+// the value the field already holds as its default, so that a missing key
+// (or a missing group) leaves its field unchanged. A language index outside
+// the language tables becomes 0.
+void readMainGroup(QSettings &store, Attributes &attributes, int &languageIndex);
+
+// Writes all eleven keys of "Main" and flushes the file at once.
+void writeMainGroup(QSettings &store, const Attributes &attributes, int languageIndex);
+
+// The separator byte as the one-character text shown and stored (Latin-1),
+// and back: the first character of the text as a Latin-1 byte, '?' for a
+// character outside Latin-1, 0 for an empty text.
+QString separatorText(char separator);
+char separatorByte(const QString &text);
+
+} // namespace vorun

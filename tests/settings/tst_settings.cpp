@@ -1,0 +1,304 @@
+// The settings file (location, group "Main", the eleven keys and their
+// conversions both ways) and the lookup of translation files.
+
+#include "settings/languages.h"
+#include "settings/persistence.h"
+#include "settings/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+const QStringList kKeys = {"path", "xlsx", "addCellNames", "addHeader", "convertLength", "maxSheets",
+                           "separator", "sheetSize", "startSec", "relativeTime", "language"};
+
+// The folder that holds the .qm files the build made (beside the program).
+QString builtTranslations() { return QStringLiteral(VORUN_QM_DIR); }
+
+void writeIni(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp_;
+    QString ini(const QString &name = QStringLiteral("s.ini")) const { return tmp_.filePath(name); }
+
+private slots:
+    void init() { QVERIFY(tmp_.isValid()); }
+    void cleanup() { QFile::remove(ini()); }
+
+    void locationUnderHome()
+    {
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+        QCOMPARE(Settings::localDataPath("x.txt"), QDir(home).absoluteFilePath("Velmorant/vorun-converter/x.txt"));
+        // The name is read on every call.
+        QCoreApplication::setApplicationName("other-name");
+        QCOMPARE(Settings::localDataPath("a"), QDir(home).absoluteFilePath("Velmorant/other-name/a"));
+        QCoreApplication::setApplicationName("vorun-converter");
+
+        Settings s;
+        QCOMPARE(s.format(), QSettings::IniFormat);
+        QCOMPARE(s.fileName(), QDir(home).absoluteFilePath("Velmorant/vorun-converter/vorun-converter.ini"));
+    }
+
+    // First start: nothing there, nothing read; at exit the folder and the
+    // file appear with all eleven keys of "Main".
+    void firstStartThenExit()
+    {
+        const QString folder = QFileInfo(Settings::localDataPath("x")).absolutePath();
+        QDir(folder).removeRecursively();
+        Attributes a;
+        int language = 0;
+        {
+            Settings s;
+            vorun::readMainGroup(s, a, language);
+        }
+        QVERIFY(!QFileInfo::exists(folder));
+        const Attributes defaults;
+        QCOMPARE(a.path, defaults.path);
+        QCOMPARE(a.separator, ',');
+        QCOMPARE(a.convertLength, qint64(-1));
+        QCOMPARE(language, 0);
+        {
+            Settings s;
+            vorun::writeMainGroup(s, a, language);
+        }
+        QVERIFY(QFileInfo::exists(Settings::localDataPath("vorun-converter.ini")));
+        QSettings back(Settings::localDataPath("vorun-converter.ini"), QSettings::IniFormat);
+        QCOMPARE(back.childGroups(), QStringList{"Main"});
+        back.beginGroup("Main");
+        QStringList keys = back.childKeys();
+        QStringList expected = kKeys;
+        keys.sort();
+        expected.sort();
+        QCOMPARE(keys, expected);
+        QCOMPARE(back.value("convertLength").toString(), QString("-1"));
+        QCOMPARE(back.value("separator").toString(), QString(","));
+        QCOMPARE(back.value("relativeTime").toString(), QString("true"));
+    }
+
+    void roundTrip()
+    {
+        Attributes a;
+        a.path = QString::fromUtf8("/data/измерения 2");
+        a.xlsx = true;
+        a.addCellNames = true;
+        a.addHeader = true;
+        a.convertLength = 10000000;
+        a.maxSheets = 7;
+        a.separator = ';';
+        a.sheetSize = 3600;
+        a.startSec = 9999999;
+        a.relativeTime = false;
+        {
+            QSettings s(ini(), QSettings::IniFormat);
+            vorun::writeMainGroup(s, a, 2);
+        }
+        Attributes b;
+        int language = 0;
+        QSettings s(ini(), QSettings::IniFormat);
+        vorun::readMainGroup(s, b, language);
+        QCOMPARE(b.path, a.path);
+        QCOMPARE(b.xlsx, true);
+        QCOMPARE(b.addCellNames, true);
+        QCOMPARE(b.addHeader, true);
+        QCOMPARE(b.convertLength, a.convertLength);
+        QCOMPARE(b.maxSheets, 7);
+        QCOMPARE(b.separator, ';');
+        QCOMPARE(b.sheetSize, 3600);
+        QCOMPARE(b.startSec, a.startSec);
+        QCOMPARE(b.relativeTime, false);
+        QCOMPARE(language, 2);
+    }
+
+    // The separator byte through the file and back: the byte 0 (an empty
+    // field), a byte from the upper half of Latin-1 and a space.
+    void separatorRoundTrip_data()
+    {
+        QTest::addColumn<char>("separator");
+        QTest::newRow("byte 0") << char(0);
+        QTest::newRow("section sign") << char(0xA7);
+        QTest::newRow("tab") << '\t';
+        QTest::newRow("semicolon") << ';';
+    }
+    void separatorRoundTrip()
+    {
+        QFETCH(char, separator);
+        Attributes a;
+        a.separator = separator;
+        {
+            QSettings s(ini(), QSettings::IniFormat);
+            vorun::writeMainGroup(s, a, 0);
+        }
+        {
+            QSettings s(ini(), QSettings::IniFormat);
+            const QString stored = s.value("Main/separator").toString();
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.at(0).unicode(), ushort(uchar(separator)));
+        }
+        Attributes b;
+        b.separator = 'x';
+        int language = 0;
+        QSettings s(ini(), QSettings::IniFormat);
+        vorun::readMainGroup(s, b, language);
+        QCOMPARE(b.separator, separator);
+    }
+
+    // Hand-edited files: missing keys keep their fields, other groups are
+    // ignored, values convert as the toolkit converts them.
+    void editedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("xlsx");
+        QTest::addColumn<qint32>("sheetSize");
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<qint64>("convertLength");
+        QTest::addColumn<bool>("relativeTime");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("path");
+
+        QTest::newRow("no Main group") << QByteArray("[Other]\nxlsx=true\nlanguage=2\n[General]\nsheetSize=5\n")
+                                       << false << 100 << ',' << qint64(-1) << true << 0 << QString();
+        QTest::newRow("main in other case") << QByteArray("[main]\nxlsx=true\n")
+                                            << false << 100 << ',' << qint64(-1) << true << 0 << QString();
+        QTest::newRow("some keys") << QByteArray("[Main]\nxlsx=true\nsheetSize=60\n")
+                                   << true << 60 << ',' << qint64(-1) << true << 0 << QString();
+        QTest::newRow("not numbers") << QByteArray("[Main]\nsheetSize=abc\nconvertLength=1e3\nlanguage=x\n")
+                                     << false << 0 << ',' << qint64(0) << true << 0 << QString();
+        QTest::newRow("booleans") << QByteArray("[Main]\nxlsx=yes\nrelativeTime=FALSE\n")
+                                  << true << 100 << ',' << qint64(-1) << false << 0 << QString();
+        QTest::newRow("empty boolean") << QByteArray("[Main]\nrelativeTime=\n")
+                                       << false << 100 << ',' << qint64(-1) << false << 0 << QString();
+        QTest::newRow("long separator") << QByteArray("[Main]\nseparator=|x\n")
+                                        << false << 100 << '|' << qint64(-1) << true << 0 << QString();
+        QTest::newRow("separator outside Latin-1") << QByteArray("[Main]\nseparator=\\x20ac\n")
+                                                   << false << 100 << '?' << qint64(-1) << true << 0 << QString();
+        QTest::newRow("empty separator") << QByteArray("[Main]\nseparator=\n")
+                                         << false << 100 << char(0) << qint64(-1) << true << 0 << QString();
+        QTest::newRow("language 1") << QByteArray("[Main]\nlanguage=1\npath=/tmp/rec\n")
+                                    << false << 100 << ',' << qint64(-1) << true << 1 << QString("/tmp/rec");
+        QTest::newRow("language 7") << QByteArray("[Main]\nlanguage=7\n")
+                                    << false << 100 << ',' << qint64(-1) << true << 0 << QString();
+        QTest::newRow("language -1") << QByteArray("[Main]\nlanguage=-1\n")
+                                     << false << 100 << ',' << qint64(-1) << true << 0 << QString();
+    }
+    void editedFiles()
+    {
+        QFETCH(QByteArray, text);
+        writeIni(ini(), text);
+        Attributes a;
+        int language = 0;
+        QSettings s(ini(), QSettings::IniFormat);
+        vorun::readMainGroup(s, a, language);
+        QTEST(a.xlsx, "xlsx");
+        QTEST(a.sheetSize, "sheetSize");
+        QTEST(a.separator, "separator");
+        QTEST(a.convertLength, "convertLength");
+        QTEST(a.relativeTime, "relativeTime");
+        QTEST(language, "language");
+        QTEST(a.path, "path");
+        QCOMPARE(a.maxSheets, 10);
+        QCOMPARE(a.startSec, qint64(0));
+        QCOMPARE(s.group(), QString()); // the group was left again
+    }
+
+    void separatorConversions()
+    {
+        QCOMPARE(vorun::separatorByte(QString()), char(0));
+        QCOMPARE(vorun::separatorByte(QString(QChar(0x0416))), '?');
+        QCOMPARE(vorun::separatorByte(QString(QChar(0x00B5))), char(0xB5));
+        QCOMPARE(vorun::separatorText(char(0xB5)), QString(QChar(0x00B5)));
+        QCOMPARE(vorun::separatorText(char(0)).size(), 1);
+    }
+
+    void languageTables()
+    {
+        QCOMPARE(vorun::languageNameList(),
+                 (QStringList{"English", QString::fromUtf8("Русский"), QString::fromUtf8("Українська")}));
+        QCOMPARE(QString(languageCodes[0]), QString("en"));
+        QCOMPARE(QString(languageCodes[1]), QString("ru"));
+        QCOMPARE(QString(languageCodes[2]), QString("uk"));
+        QCOMPARE(vorun::validLanguageIndex(2), 2);
+        QCOMPARE(vorun::validLanguageIndex(3), 0);
+        QCOMPARE(vorun::validLanguageIndex(-5), 0);
+    }
+
+    // The executable's folder first, then ../share/vorun-converter/translations.
+    void translationLookup()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath("bin");
+        const QString share = root.filePath("share/vorun-converter/translations");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(share));
+        QCOMPARE(vorun::translationFolders(bin), (QStringList{bin, share}));
+
+        const QString ru = builtTranslations() + "/vorun-converter_ru.qm";
+        const QString uk = builtTranslations() + "/vorun-converter_uk.qm";
+        QVERIFY2(QFileInfo::exists(ru), qPrintable(ru));
+        QTranslator t;
+        QVERIFY(!vorun::loadProgramTranslation(t, "ru", bin));
+        QVERIFY(t.isEmpty());
+
+        // Installed layout: only under share.
+        QVERIFY(QFile::copy(ru, share + "/vorun-converter_ru.qm"));
+        QVERIFY(vorun::loadProgramTranslation(t, "ru", bin));
+        QCOMPARE(t.translate("SettingsDialog", "Close"), QString::fromUtf8("Закрыть"));
+
+        // Beside the executable wins: a Ukrainian file under the Russian
+        // name shows which one was taken.
+        QVERIFY(QFile::copy(uk, bin + "/vorun-converter_ru.qm"));
+        QVERIFY(vorun::loadProgramTranslation(t, "ru", bin));
+        QCOMPARE(t.translate("SettingsDialog", "Close"), QString::fromUtf8("Закрити"));
+
+        // English has no file: the translator is emptied.
+        QVERIFY(!vorun::loadProgramTranslation(t, "en", bin));
+        QVERIFY(t.isEmpty());
+
+        // Something that is not a translation file counts as none.
+        QFile junk(bin + "/vorun-converter_uk.qm");
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a translation");
+        junk.close();
+        QVERIFY(!vorun::loadProgramTranslation(t, "uk", bin));
+        QVERIFY(t.isEmpty());
+    }
+
+    void toolkitTranslation()
+    {
+        QTranslator t;
+        QVERIFY(vorun::loadToolkitTranslation(t, "ru"));
+        QCOMPARE(t.translate("QFileDialog", "Open"), QString::fromUtf8("Открыть"));
+        QVERIFY(vorun::loadToolkitTranslation(t, "uk"));
+        QVERIFY(!t.translate("QFileDialog", "Open").isEmpty());
+        QVERIFY(!vorun::loadToolkitTranslation(t, "en"));
+        QVERIFY(t.isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setApplicationName("vorun-converter");
+    QCoreApplication app(argc, argv);
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settings.moc"

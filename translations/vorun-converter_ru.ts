@@ -1,0 +1,135 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Wrong file version</source>
+        <translation>Неверная версия файла</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open file</source>
+        <translation>Не удаётся открыть файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create output file</source>
+        <translation>Не удаётся создать выходной файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save file</source>
+        <translation>Не удаётся сохранить файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t remove file</source>
+        <translation>Не удаётся удалить файл</translation>
+    </message>
+    <message>
+        <source>Failed to write to file</source>
+        <translation>Ошибка записи в файл</translation>
+    </message>
+    <message>
+        <source>Failed to read file</source>
+        <translation>Ошибка чтения файла</translation>
+    </message>
+    <message>
+        <source>Wrong read length</source>
+        <translation>Неверная длина считанных данных</translation>
+    </message>
+    <message>
+        <source>File mapping error</source>
+        <translation>Ошибка отображения файла в память</translation>
+    </message>
+    <message>
+        <source>Internal file error</source>
+        <translation>Внутренняя ошибка файла</translation>
+    </message>
+    <message>
+        <source>Wrong number of channels</source>
+        <translation>Неверное число каналов</translation>
+    </message>
+    <message>
+        <source>File format version: </source>
+        <translation>Версия формата файла: </translation>
+    </message>
+    <message>
+        <source>Start time: </source>
+        <translation>Время начала: </translation>
+    </message>
+    <message>
+        <source>Duration: </source>
+        <translation>Длительность: </translation>
+    </message>
+    <message>
+        <source>Channels: </source>
+        <translation>Число каналов: </translation>
+    </message>
+    <message>
+        <source>Sample rate: %1kHz
+</source>
+        <translation>Частота дискретизации: %1 кГц
+</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Velmorant ULK Converter</source>
+        <translation>Velmorant ULK Converter</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <source>Home Page</source>
+        <translation>Сайт</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://velmorant.example/manual&quot;&gt;User Manual&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;https://velmorant.example/manual&quot;&gt;Руководство&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://velmorant.example/&quot;&gt;velmorant.example&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;https://velmorant.example/&quot;&gt;velmorant.example&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SwapFile</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Time:sec</source>
+        <translation>Время:с</translation>
+    </message>
+    <message>
+        <source>Start time </source>
+        <translation>Время начала </translation>
+    </message>
+    <message>
+        <source>, #%1:%2A</source>
+        <translation>, #%1:%2A</translation>
+    </message>
+    <message>
+        <source>, #%1:V</source>
+        <translation>, #%1:V</translation>
+    </message>
+</context>
+</TS>

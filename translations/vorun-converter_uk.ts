@@ -1,0 +1,135 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="uk_UA">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Wrong file version</source>
+        <translation>Невірна версія файлу</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open file</source>
+        <translation>Не вдається відкрити файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create output file</source>
+        <translation>Не вдається створити вихідний файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save file</source>
+        <translation>Не вдається зберегти файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t remove file</source>
+        <translation>Не вдається видалити файл</translation>
+    </message>
+    <message>
+        <source>Failed to write to file</source>
+        <translation>Помилка запису у файл</translation>
+    </message>
+    <message>
+        <source>Failed to read file</source>
+        <translation>Помилка читання файлу</translation>
+    </message>
+    <message>
+        <source>Wrong read length</source>
+        <translation>Невірна довжина прочитаних даних</translation>
+    </message>
+    <message>
+        <source>File mapping error</source>
+        <translation>Помилка відображення файлу в пам’ять</translation>
+    </message>
+    <message>
+        <source>Internal file error</source>
+        <translation>Внутрішня помилка файлу</translation>
+    </message>
+    <message>
+        <source>Wrong number of channels</source>
+        <translation>Невірна кількість каналів</translation>
+    </message>
+    <message>
+        <source>File format version: </source>
+        <translation>Версія формату файлу: </translation>
+    </message>
+    <message>
+        <source>Start time: </source>
+        <translation>Час початку: </translation>
+    </message>
+    <message>
+        <source>Duration: </source>
+        <translation>Тривалість: </translation>
+    </message>
+    <message>
+        <source>Channels: </source>
+        <translation>Кількість каналів: </translation>
+    </message>
+    <message>
+        <source>Sample rate: %1kHz
+</source>
+        <translation>Частота дискретизації: %1 кГц
+</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Налаштування</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Мова</translation>
+    </message>
+    <message>
+        <source>Velmorant ULK Converter</source>
+        <translation>Velmorant ULK Converter</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Версія</translation>
+    </message>
+    <message>
+        <source>Home Page</source>
+        <translation>Сайт</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Довідка</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://velmorant.example/manual&quot;&gt;User Manual&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;https://velmorant.example/manual&quot;&gt;Посібник&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://velmorant.example/&quot;&gt;velmorant.example&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;https://velmorant.example/&quot;&gt;velmorant.example&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SwapFile</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <source>Time:sec</source>
+        <translation>Час:с</translation>
+    </message>
+    <message>
+        <source>Start time </source>
+        <translation>Час початку </translation>
+    </message>
+    <message>
+        <source>, #%1:%2A</source>
+        <translation>, #%1:%2A</translation>
+    </message>
+    <message>
+        <source>, #%1:V</source>
+        <translation>, #%1:V</translation>
+    </message>
+</context>
+</TS>
