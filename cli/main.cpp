@@ -24,6 +24,16 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
+// The bar of the conversion under way; the workbook's save callback is a
+// plain function and reaches it through this.
+TerminalProgress *g_saveBar = nullptr;
+
+void showSaving(double fraction)
+{
+    if (g_saveBar)
+        g_saveBar->fraction(fraction);
+}
+
 void printErr(const QString &line)
 {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
@@ -198,7 +208,9 @@ int main(int argc, char *argv[])
             continue;
         }
         TerminalProgress progress(QFileInfo(path).fileName(), !isQuiet);
-        const vorun::ConvertResult r = vorun::convertRecording(path, target, options, &progress);
+        g_saveBar = &progress;
+        const vorun::ConvertResult r = vorun::convertRecording(path, target, options, &progress, showSaving);
+        g_saveBar = nullptr;
         progress.done();
         if (r.canceled || TerminalProgress::interrupted()) {
             printErr(path + QStringLiteral(": canceled"));

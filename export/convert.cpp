@@ -1,11 +1,14 @@
 #include "export/convert.h"
 
 #include "export/csvsink.h"
+#include "export/xlsx/workbook.h"
+#include "export/xlsxsink.h"
 #include "export/outputname.h"
 #include "recording/format.h"
 #include "recording/swapfileinfo.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace vorun {
@@ -38,26 +41,48 @@ ConvertResult convertCsv(const QString &recording, const QString &output,
     return r;
 }
 
+// The workbook streams its rows into the output's folder and is written
+// there only after the pass succeeded; Save replaces the target atomically.
+ConvertResult convertXlsx(const QString &recording, const QString &output, const Attributes &options,
+                          ConversionMonitor *monitor, void (*saveProgress)(double))
+{
+    ConvertResult r;
+    SimpleXlsx::CWorkbook workbook;
+    workbook.setTempFolder(QFile::encodeName(QFileInfo(output).absolutePath()).toStdString());
+    workbook.setCallbackFunc(saveProgress);
+    QFile in(recording);
+    XlsxSink sink(workbook, options);
+    const PassResult p = runPass(in, options, sink, monitor, r.pass);
+    r.canceled = p.canceled;
+    r.code = p.code;
+    if (!p.ok)
+        return r;
+    if (!workbook.Save(output.toUtf8().toStdString())) {
+        r.code = CantSaveFile;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
 } // namespace
 
 bool xlsxAvailable()
 {
-    return false;
+    return true;
 }
 
 ConvertResult convertRecording(const QString &recording, const QString &output,
-                               const Attributes &options, ConversionMonitor *monitor)
+                               const Attributes &options, ConversionMonitor *monitor,
+                               void (*saveProgress)(double))
 {
     if (isSameFile(recording, output)) {
         ConvertResult r;
         r.code = CantCreateOutputFile;
         return r;
     }
-    if (options.xlsx) {
-        ConvertResult r;
-        r.code = InternalFileError; // no workbook writer in this build
-        return r;
-    }
+    if (options.xlsx)
+        return convertXlsx(recording, output, options, monitor, saveProgress);
     return convertCsv(recording, output, options, monitor);
 }
 

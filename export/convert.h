@@ -25,7 +25,10 @@ struct ConvertResult {
 // Whether this build can write workbooks.
 bool xlsxAvailable();
 
+// saveProgress: for XLSX, called with the fraction of the workbook stored
+// while it is saved (the workbook's plain-function callback).
 ConvertResult convertRecording(const QString &recording, const QString &output,
-                               const Attributes &options, ConversionMonitor *monitor);
+                               const Attributes &options, ConversionMonitor *monitor,
+                               void (*saveProgress)(double) = nullptr);
 
 } // namespace vorun

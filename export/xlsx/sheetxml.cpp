@@ -1,0 +1,183 @@
+#include "export/xlsx/sheetxml.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace SimpleXlsx::detail {
+
+namespace {
+
+// The decimal text of the current row number, incremented in place.
+struct RowDigits {
+    char text[12];
+    int len = 0;
+    void set(std::uint32_t row) { len = int(std::to_chars(text, text + sizeof text, row).ptr - text); }
+    void increment()
+    {
+        int i = len - 1;
+        while (i >= 0 && text[i] == '9')
+            text[i--] = '0';
+        if (i >= 0) {
+            ++text[i];
+        } else {
+            std::memmove(text + 1, text, std::size_t(len));
+            text[0] = '1';
+            ++len;
+        }
+    }
+};
+
+// "<c r=\"" + column letters, for the first columns; others are computed.
+struct ColumnPrefix {
+    char text[12];
+    unsigned char len;
+};
+constexpr std::uint32_t kCachedColumns = 702; // A .. ZZ
+
+const ColumnPrefix *columnPrefixes()
+{
+    static const auto table = [] {
+        static ColumnPrefix t[kCachedColumns];
+        for (std::uint32_t c = 0; c < kCachedColumns; ++c) {
+            std::memcpy(t[c].text, "<c r=\"", 6);
+            t[c].len = static_cast<unsigned char>(writeColumn(t[c].text + 6, c) - t[c].text);
+        }
+        return t;
+    }();
+    return table;
+}
+
+inline char *cellStart(char *p, std::uint32_t col, const RowDigits &row, const ColumnPrefix *prefixes)
+{
+    if (col < kCachedColumns) {
+        std::memcpy(p, prefixes[col].text, 8);
+        p += prefixes[col].len;
+    } else {
+        std::memcpy(p, "<c r=\"", 6);
+        p = writeColumn(p + 6, col);
+    }
+    std::memcpy(p, row.text, 12);
+    return p + row.len;
+}
+
+} // namespace
+
+void renderRows(const unsigned char *ops, const unsigned char *end, RenderState state, XmlOut &out)
+{
+    const ColumnPrefix *prefixes = columnPrefixes();
+    RowDigits row;
+    row.set(state.row);
+    std::uint32_t col = state.col;
+    while (ops < end) {
+        char *p = out.room();
+        switch (*ops++) {
+        case OpRow:
+            row.increment();
+            col = 0;
+            std::memcpy(p, "<row r=\"", 8);
+            std::memcpy(p + 8, row.text, 12);
+            p += 8 + row.len;
+            std::memcpy(p, "\">", 2);
+            p += 2;
+            break;
+        case OpRowHeight: {
+            double h;
+            std::memcpy(&h, ops, 8);
+            ops += 8;
+            row.increment();
+            col = 0;
+            std::memcpy(p, "<row r=\"", 8);
+            std::memcpy(p + 8, row.text, 12);
+            p += 8 + row.len;
+            if (std::isfinite(h) && h > 0 && h <= 409.5) {
+                std::memcpy(p, "\" ht=\"", 6);
+                p = writeNumber(p + 6, h);
+                std::memcpy(p, "\" customHeight=\"1", 17);
+                p += 17;
+            }
+            std::memcpy(p, "\">", 2);
+            p += 2;
+            break;
+        }
+        case OpRowEnd:
+            std::memcpy(p, "</row>", 6);
+            p += 6;
+            break;
+        case OpNumber: {
+            double v;
+            std::memcpy(&v, ops, 8);
+            ops += 8;
+            p = cellStart(p, col++, row, prefixes);
+            if (std::isfinite(v)) {
+                std::memcpy(p, "\"><v>", 5);
+                p = writeNumber(p + 5, v);
+                std::memcpy(p, "</v></c>", 8);
+                p += 8;
+            } else {
+                static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
+                std::memcpy(p, kError, sizeof kError - 1);
+                p += sizeof kError - 1;
+            }
+            break;
+        }
+        case OpText: {
+            std::uint32_t n;
+            std::memcpy(&n, ops, 4);
+            ops += 4;
+            const char *text = reinterpret_cast<const char *>(ops);
+            ops += n;
+            p = cellStart(p, col++, row, prefixes);
+            if (needsPreserve(text, n)) {
+                static constexpr char kOpen[] = "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+                std::memcpy(p, kOpen, sizeof kOpen - 1);
+                p += sizeof kOpen - 1;
+            } else {
+                static constexpr char kOpen[] = "\" t=\"inlineStr\"><is><t>";
+                std::memcpy(p, kOpen, sizeof kOpen - 1);
+                p += sizeof kOpen - 1;
+            }
+            out.advance(p);
+            escapeText(out, text, n);
+            p = out.room();
+            std::memcpy(p, "</t></is></c>", 13);
+            p += 13;
+            break;
+        }
+        default: // never written; stop rather than misread the log
+            ops = end;
+            break;
+        }
+        out.advance(p);
+    }
+}
+
+std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRow)
+{
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<dimension ref=\"A1";
+    if (columns > 0 && lastRow > 0 && !(columns == 1 && lastRow == 1)) {
+        char ref[24];
+        char *p = ref;
+        *p++ = ':';
+        p = writeColumn(p, columns - 1);
+        p = std::to_chars(p, ref + sizeof ref, lastRow).ptr;
+        s.append(ref, p);
+    }
+    s += "\"/><sheetViews><sheetView ";
+    if (selected)
+        s += "tabSelected=\"1\" ";
+    s += "workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+    return s;
+}
+
+std::string sheetFoot()
+{
+    return "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+           "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+}
+
+} // namespace SimpleXlsx::detail

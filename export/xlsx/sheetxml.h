@@ -1,0 +1,36 @@
+#pragma once
+// A worksheet part: its head (with the used range), the rows rendered from
+// the compact cell log the worksheets write, and its foot.
+
+#include "export/xlsx/xmltext.h"
+
+#include <cstdint>
+#include <string>
+
+namespace SimpleXlsx::detail {
+
+// The cell log: one op byte, then its operand.
+enum Op : unsigned char {
+    OpRow = 1,       // a row of default height
+    OpRowHeight = 2, // a row; double height
+    OpRowEnd = 3,
+    OpNumber = 4,    // double
+    OpText = 5,      // uint32 length, then the UTF-8 bytes
+};
+
+// Where a piece of the log starts: the number of the row begun last (0
+// before the first) and the cells already in it.
+struct RenderState {
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+};
+
+// Renders log bytes [ops, end) as sheet data XML into out.
+void renderRows(const unsigned char *ops, const unsigned char *end, RenderState state, XmlOut &out);
+
+// The part up to and including <sheetData>; the used range is A1 to the
+// last column and the last row holding a cell (A1 when there is none).
+std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRow);
+std::string sheetFoot();
+
+} // namespace SimpleXlsx::detail

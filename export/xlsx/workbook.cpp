@@ -1,0 +1,389 @@
+#include "export/xlsx/workbook.h"
+
+#include "export/xlsx/engine.h"
+#include "export/xlsx/parts.h"
+#include "export/xlsx/sheetxml.h"
+#include "export/xlsx/xmltext.h"
+
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace SimpleXlsx {
+
+using namespace detail;
+
+// ---------------------------------------------------------------- worksheet
+
+CWorksheet::CWorksheet(CWorkbook &book, const UniString &title, std::size_t index)
+    : book_(book), title_(title), index_(index)
+{
+}
+
+CWorksheet::~CWorksheet()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+// Room for `bytes` more of this sheet's log: when another sheet is being
+// filled, or this chunk is full, the chunk goes to the workers and a fresh
+// one starts.
+inline unsigned char *CWorksheet::room(std::size_t bytes)
+{
+    if (book_.active_ != this || std::size_t(end_ - pos_) < bytes)
+        book_.engine().activate(*this, bytes);
+    return pos_;
+}
+
+void CWorksheet::implicitRow()
+{
+    BeginRow(0);
+}
+
+void CWorksheet::BeginRow(double height)
+{
+    if (inRow_)
+        EndRow();
+    if (book_.failed_)
+        return;
+    if (rows_ >= book_.rowLimit_) {
+        book_.markFailed(); // a sheet cannot hold more rows
+        return;
+    }
+    if (height == 0) {
+        unsigned char *p = room(1);
+        *p = OpRow;
+        pos_ = p + 1;
+    } else {
+        unsigned char *p = room(9);
+        *p = OpRowHeight;
+        std::memcpy(p + 1, &height, 8);
+        pos_ = p + 9;
+    }
+    ++rows_;
+    col_ = 0;
+    inRow_ = true;
+}
+
+void CWorksheet::AddCell(double value, unsigned long /*style*/)
+{
+    if (!inRow_) {
+        implicitRow();
+        if (!inRow_)
+            return;
+    }
+    if (col_ >= kMaxColumns) {
+        book_.markFailed();
+        return;
+    }
+    unsigned char *p = room(9);
+    *p = OpNumber;
+    std::memcpy(p + 1, &value, 8);
+    pos_ = p + 9;
+    if (++col_ > maxCols_)
+        maxCols_ = col_;
+    lastCellRow_ = rows_;
+}
+
+void CWorksheet::AddCell(const char *text, unsigned long /*style*/)
+{
+    if (!inRow_) {
+        implicitRow();
+        if (!inRow_)
+            return;
+    }
+    if (col_ >= kMaxColumns) {
+        book_.markFailed();
+        return;
+    }
+    const std::size_t n = text ? std::strlen(text) : 0;
+    if (n > 0xFFFFFFF0u) {
+        book_.markFailed();
+        return;
+    }
+    const std::uint32_t len = std::uint32_t(n);
+    unsigned char *p = room(5 + n);
+    *p = OpText;
+    std::memcpy(p + 1, &len, 4);
+    if (n)
+        std::memcpy(p + 5, text, n);
+    pos_ = p + 5 + n;
+    if (++col_ > maxCols_)
+        maxCols_ = col_;
+    lastCellRow_ = rows_;
+}
+
+void CWorksheet::EndRow()
+{
+    if (!inRow_)
+        return;
+    inRow_ = false;
+    col_ = 0;
+    if (book_.failed_)
+        return;
+    unsigned char *p = room(1);
+    *p = OpRowEnd;
+    pos_ = p + 1;
+}
+
+// ----------------------------------------------------------------- workbook
+
+namespace {
+
+unsigned defaultThreads()
+{
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw > 1 ? std::min(hw, 16u) : 0u;
+}
+
+std::string nowW3c()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+// Stores parts in the archive: already deflated bytes, their CRC and size.
+class ZipOut {
+public:
+    explicit ZipOut(const std::string &path) : zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {}
+    ~ZipOut()
+    {
+        if (zip_)
+            zipClose(zip_, nullptr);
+    }
+    bool isOpen() const { return zip_ != nullptr; }
+
+    bool open(const char *name, bool zip64)
+    {
+        zip_fileinfo info{};
+        info.dosDate = 0x00210000; // 1980-01-01 00:00, as spreadsheets store parts
+        return zipOpenNewFileInZip4_64(zip_, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                       Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, zip64 ? 1 : 0) == ZIP_OK;
+    }
+    bool write(const void *data, std::size_t n)
+    {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        while (n) {
+            const unsigned k = unsigned(std::min<std::size_t>(n, 1u << 30));
+            if (zipWriteInFileInZip(zip_, p, k) != ZIP_OK)
+                return false;
+            p += k;
+            n -= k;
+        }
+        return true;
+    }
+    bool close(std::uint64_t uncompressed, std::uint32_t crc)
+    {
+        return zipCloseFileInZipRaw64(zip_, uncompressed, crc) == ZIP_OK;
+    }
+    bool finish()
+    {
+        const int r = zipClose(zip_, nullptr);
+        zip_ = nullptr;
+        return r == ZIP_OK;
+    }
+    bool addWhole(const char *name, const std::string &xml)
+    {
+        ByteBuffer z;
+        std::uint32_t crc = 0;
+        return Deflater::compress(xml.data(), xml.size(), true, z, crc) && open(name, false) &&
+               write(z.data(), z.size()) && close(xml.size(), crc);
+    }
+
+private:
+    zipFile zip_;
+};
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t createMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool syncFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+CWorkbook::CWorkbook(const UniString &author)
+    : author_(author)
+    , threads_(defaultThreads())
+{
+}
+
+Engine &CWorkbook::engine()
+{
+    if (!engine_)
+        engine_.reset(new Engine(*this, threads_));
+    return *engine_;
+}
+
+CWorkbook::~CWorkbook()
+{
+    // Workers first: they may still render chunks of the sheets.
+    engine_.reset();
+    sheets_.clear();
+}
+
+void CWorkbook::setThreads(unsigned threads)
+{
+    if (!engine_)
+        threads_ = threads;
+}
+
+int CWorkbook::openTempFile()
+{
+    std::string folder = tempFolder_;
+    if (folder.empty()) {
+        const char *env = std::getenv("TMPDIR");
+        folder = env && *env ? env : "/tmp";
+    }
+    std::string name = folder + "/.vorun-sheet-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return -1;
+    // Nothing stays behind, whatever ends this process.
+    ::unlink(name.c_str());
+    return fd;
+}
+
+CWorksheet *CWorkbook::CreateSheet(const UniString &title)
+{
+    sheets_.emplace_back(new CWorksheet(*this, title, sheets_.size()));
+    CWorksheet *sheet = sheets_.back().get();
+    sheet->fd_ = openTempFile();
+    if (sheet->fd_ < 0)
+        markFailed();
+    return sheet;
+}
+
+bool CWorkbook::Save(const std::string &path)
+{
+    if (failed_ || path.empty())
+        return false;
+    if (sheets_.empty())
+        CreateSheet(L"Sheet1");
+    for (auto &s : sheets_)
+        s->EndRow();
+    if (engine_) {
+        engine_->submitActive();
+        engine_->drain();
+    }
+    if (failed_)
+        return false;
+
+    std::string temp = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    bool ok = writeParts(temp) && ::chmod(temp.c_str(), createMode()) == 0 && syncFile(temp) &&
+              ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (callback_)
+        callback_(1.0);
+    return true;
+}
+
+bool CWorkbook::writeParts(const std::string &tempPath)
+{
+    ZipOut zip(tempPath);
+    if (!zip.isOpen())
+        return false;
+    std::vector<std::string> titles;
+    titles.reserve(sheets_.size());
+    for (const auto &s : sheets_)
+        titles.push_back(utf8Of(s->title()));
+
+    const std::size_t total = 7 + sheets_.size();
+    std::size_t stored = 0;
+    auto progress = [&] {
+        ++stored;
+        if (callback_ && stored < total)
+            callback_(double(stored) / double(total));
+        return true;
+    };
+    auto whole = [&](const char *name, const std::string &xml) { return zip.addWhole(name, xml) && progress(); };
+
+    if (!whole("[Content_Types].xml", contentTypesXml(sheets_.size())) || !whole("_rels/.rels", rootRelsXml()) ||
+        !whole("xl/workbook.xml", workbookXml(titles)) ||
+        !whole("xl/_rels/workbook.xml.rels", workbookRelsXml(sheets_.size())))
+        return false;
+
+    std::vector<unsigned char> block(1 << 20);
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        const CWorksheet &s = *sheets_[i];
+        const std::string head = sheetHead(i == 0, s.maxCols_, s.lastCellRow_);
+        const std::string foot = sheetFoot();
+        ByteBuffer zHead, zFoot;
+        std::uint32_t crcHead = 0, crcFoot = 0;
+        if (!Deflater::compress(head.data(), head.size(), false, zHead, crcHead) ||
+            !Deflater::compress(foot.data(), foot.size(), true, zFoot, crcFoot))
+            return false;
+        const std::uint64_t xml = head.size() + s.xmlBytes_ + foot.size();
+        const std::uint64_t z = zHead.size() + s.zBytes_ + zFoot.size();
+        const std::uint32_t crc = crcCombine(crcCombine(crcHead, s.crc_, s.xmlBytes_), crcFoot, foot.size());
+        const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        if (!zip.open(name.c_str(), xml >= 0xFFFFFFFFu || z >= 0xFFFFFFFFu) || !zip.write(zHead.data(), zHead.size()))
+            return false;
+        std::uint64_t offset = 0;
+        while (offset < s.zBytes_) {
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(block.size(), s.zBytes_ - offset));
+            const ssize_t got = ::pread(s.fd_, block.data(), want, off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || !zip.write(block.data(), std::size_t(got)))
+                return false;
+            offset += std::uint64_t(got);
+        }
+        if (!zip.write(zFoot.data(), zFoot.size()) || !zip.close(xml, crc) || !progress())
+            return false;
+    }
+
+    if (!whole("xl/styles.xml", stylesXml()) || !whole("docProps/core.xml", coreXml(utf8Of(author_), nowW3c())) ||
+        !whole("docProps/app.xml", appXml(titles)))
+        return false;
+    return zip.finish();
+}
+
+} // namespace SimpleXlsx

@@ -1,0 +1,140 @@
+#pragma once
+// SimpleXlsx: a streaming writer of SpreadsheetML workbooks (.xlsx).
+//
+// Rows are appended to worksheets in call order and leave memory at once:
+// each worksheet logs its cells compactly into fixed-size chunks, and
+// worker threads inside this layer turn full chunks into sheet XML and
+// deflate it into an unlinked temporary file. Save() assembles the package
+// beside the target and renames it over the target only when every part
+// was written. Memory stays flat whatever the number of rows.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SimpleXlsx {
+
+// Unicode text (UTF-32 on this platform's wchar_t, UTF-16 elsewhere).
+using UniString = std::wstring;
+
+// What a SpreadsheetML sheet can hold.
+constexpr std::uint32_t kMaxRows = 1048576;
+constexpr std::uint32_t kMaxColumns = 16384;
+
+class CWorkbook;
+namespace detail {
+struct Chunk;
+class Engine;
+}
+
+class CWorksheet {
+public:
+    ~CWorksheet(); // sheets belong to their workbook
+    CWorksheet(const CWorksheet &) = delete;
+    CWorksheet &operator=(const CWorksheet &) = delete;
+
+    // Starts the next row (rows are numbered from 1 in call order); an open
+    // row is ended first. height 0 means the default height.
+    void BeginRow(double height = 0);
+    // A text cell (UTF-8, stored literally) in the next column of the row.
+    void AddCell(const char *text, unsigned long style = 0);
+    // A numeric cell, written in shortest round-trip form. NaN and the
+    // infinities, which the format cannot hold, become the error #NUM!.
+    void AddCell(double value, unsigned long style = 0);
+    void EndRow();
+
+    // Rows begun so far.
+    std::uint32_t rowCount() const { return rows_; }
+    const UniString &title() const { return title_; }
+
+private:
+    friend class CWorkbook;
+    friend class detail::Engine;
+    CWorksheet(CWorkbook &book, const UniString &title, std::size_t index);
+
+    unsigned char *room(std::size_t bytes);
+    void implicitRow();
+
+    CWorkbook &book_;
+    UniString title_;
+    std::size_t index_;
+    detail::Chunk *chunk_ = nullptr; // the chunk being filled while active
+    unsigned char *pos_ = nullptr;
+    unsigned char *end_ = nullptr;
+    std::uint32_t rows_ = 0;
+    std::uint32_t col_ = 0;          // cells in the open row
+    std::uint32_t maxCols_ = 0;
+    std::uint32_t lastCellRow_ = 0;  // last row holding a cell
+    bool inRow_ = false;
+
+    // Sheet data written so far (deflated, in the temporary file).
+    int fd_ = -1;
+    std::uint64_t xmlBytes_ = 0;
+    std::uint64_t zBytes_ = 0;
+    std::uint32_t crc_ = 0;
+};
+
+class CWorkbook {
+public:
+    explicit CWorkbook(const UniString &author = UniString());
+    ~CWorkbook();
+    CWorkbook(const CWorkbook &) = delete;
+    CWorkbook &operator=(const CWorkbook &) = delete;
+
+    // Called during Save after the k-th of N parts was stored with k/N; the
+    // last call, 1.0, comes when the package is complete. Always on the
+    // thread that called Save. Null: no calls.
+    void setCallbackFunc(void (*callback)(double)) { callback_ = callback; }
+
+    // Appends a worksheet owned by the workbook. The title must already be
+    // a valid sheet name (at most 31 code points, none of * / : ? [ \ ],
+    // distinct without regard to case).
+    CWorksheet *CreateSheet(const UniString &title);
+    std::size_t sheetCount() const { return sheets_.size(); }
+    CWorksheet *sheet(std::size_t index) const { return sheets_.at(index).get(); }
+
+    // Writes the whole package to path (UTF-8), replacing an existing file
+    // only when everything was written. False on any failure; then nothing
+    // is left behind.
+    bool Save(const std::string &path);
+
+    // True once streaming rows to the temporary folder has failed (a full
+    // disk, a folder that cannot be written); such a workbook cannot be
+    // saved.
+    bool streamingFailed() const { return failed_; }
+
+    // Folder for the temporary sheet data of sheets created afterwards.
+    // Empty (the default): the system's temporary folder.
+    void setTempFolder(const std::string &folder) { tempFolder_ = folder; }
+    const std::string &tempFolder() const { return tempFolder_; }
+
+    // Rows beyond this count make a sheet invalid; kept below kMaxRows only
+    // by tests.
+    std::uint32_t rowLimit() const { return rowLimit_; }
+    void setRowLimit(std::uint32_t limit) { rowLimit_ = limit < kMaxRows ? limit : kMaxRows; }
+
+    // Worker threads used for rendering and compressing (0: on the calling
+    // thread). Takes effect before the first row.
+    void setThreads(unsigned threads);
+
+private:
+    friend class CWorksheet;
+    friend class detail::Engine;
+    void markFailed() { failed_ = true; }
+    detail::Engine &engine();
+    int openTempFile();
+    bool writeParts(const std::string &tempPath);
+
+    UniString author_;
+    std::string tempFolder_;
+    std::vector<std::unique_ptr<CWorksheet>> sheets_;
+    CWorksheet *active_ = nullptr;
+    std::unique_ptr<detail::Engine> engine_;
+    void (*callback_)(double) = nullptr;
+    std::uint32_t rowLimit_ = kMaxRows;
+    bool failed_ = false;
+    unsigned threads_;
+};
+
+} // namespace SimpleXlsx

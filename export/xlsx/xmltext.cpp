@@ -1,0 +1,200 @@
+#include "export/xlsx/xmltext.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace SimpleXlsx::detail {
+
+void XmlOut::put(const char *s, std::size_t n)
+{
+    while (n) {
+        char *p = room();
+        const std::size_t k = n < kMaxPiece ? n : kMaxPiece;
+        std::memcpy(p, s, k);
+        advance(p + k);
+        s += k;
+        n -= k;
+    }
+}
+
+char *writeNumber(char *out, double v)
+{
+    char *end = std::to_chars(out, out + 32, v).ptr;
+    // to_chars writes exponents as "e-05"; spreadsheets write "E-5".
+    char *e = static_cast<char *>(std::memchr(out, 'e', std::size_t(end - out)));
+    if (!e)
+        return end;
+    *e++ = 'E';
+    char *digits = e + 1; // after the sign
+    char *first = digits;
+    while (first + 1 < end && *first == '0')
+        ++first;
+    if (first != digits) {
+        const std::size_t n = std::size_t(end - first);
+        std::memmove(digits, first, n);
+        end = digits + n;
+    }
+    return end;
+}
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence at s (1..4), or 0 when it is not
+// valid or names a character XML cannot hold.
+std::size_t validSequence(const unsigned char *s, std::size_t n)
+{
+    const unsigned c = s[0];
+    if (c < 0xC2 || c > 0xF4)
+        return 0;
+    if (c < 0xE0) {
+        return n >= 2 && (s[1] & 0xC0) == 0x80 ? 2 : 0;
+    }
+    if (c < 0xF0) {
+        if (n < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80)
+            return 0;
+        const unsigned cp = ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return 0;
+        return 3;
+    }
+    if (n < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80)
+        return 0;
+    const unsigned cp = ((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+    return cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
+}
+
+} // namespace
+
+void escapeText(XmlOut &out, const char *text, std::size_t n, bool attribute)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char *end = s + n;
+    while (s < end) {
+        char *p = out.room();
+        char *const stop = p + XmlOut::kMaxPiece - 8;
+        while (s < end && p < stop) {
+            const unsigned char c = *s;
+            if (c >= 0x80) {
+                const std::size_t k = validSequence(s, std::size_t(end - s));
+                if (k) {
+                    std::memcpy(p, s, k);
+                    p += k;
+                    s += k;
+                } else {
+                    std::memcpy(p, kReplacement, 3);
+                    p += 3;
+                    ++s;
+                }
+                continue;
+            }
+            ++s;
+            switch (c) {
+            case '&': std::memcpy(p, "&amp;", 5); p += 5; break;
+            case '<': std::memcpy(p, "&lt;", 4); p += 4; break;
+            case '>': std::memcpy(p, "&gt;", 4); p += 4; break;
+            case '"':
+                if (attribute) { std::memcpy(p, "&quot;", 6); p += 6; }
+                else *p++ = '"';
+                break;
+            case '\r': std::memcpy(p, "&#13;", 5); p += 5; break;
+            case '\t':
+            case '\n':
+                if (attribute) { // attribute values normalise these to spaces
+                    std::memcpy(p, c == '\t' ? "&#9;" : "&#10;", c == '\t' ? 4 : 5);
+                    p += c == '\t' ? 4 : 5;
+                } else {
+                    *p++ = char(c);
+                }
+                break;
+            default:
+                if (c < 0x20) {
+                    std::memcpy(p, kReplacement, 3);
+                    p += 3;
+                } else {
+                    *p++ = char(c);
+                }
+            }
+        }
+        out.advance(p);
+    }
+}
+
+namespace {
+void appendToString(void *ctx, const char *data, std::size_t n)
+{
+    static_cast<std::string *>(ctx)->append(data, n);
+}
+} // namespace
+
+std::string escaped(const std::string &utf8, bool attribute)
+{
+    std::string result;
+    char buffer[4096];
+    XmlOut out(buffer, sizeof buffer, appendToString, &result);
+    escapeText(out, utf8.data(), utf8.size(), attribute);
+    out.flush();
+    return result;
+}
+
+bool needsPreserve(const char *text, std::size_t n)
+{
+    if (n == 0)
+        return false;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    return space(text[0]) || space(text[n - 1]);
+}
+
+char *writeColumn(char *out, std::uint32_t col)
+{
+    char letters[4];
+    int n = 0;
+    std::uint32_t c = col + 1;
+    while (c) {
+        letters[n++] = char('A' + (c - 1) % 26);
+        c = (c - 1) / 26;
+    }
+    while (n)
+        *out++ = letters[--n];
+    return out;
+}
+
+std::string utf8Of(const std::wstring &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t cp = std::uint32_t(text[i]);
+        if (sizeof(wchar_t) == 2) {
+            cp &= 0xFFFF;
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
+                const std::uint32_t lo = std::uint32_t(text[i + 1]) & 0xFFFF;
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    ++i;
+                }
+            }
+        }
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            cp = 0xFFFD;
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace SimpleXlsx::detail

@@ -1,0 +1,181 @@
+#include "export/xlsxsink.h"
+
+#include "export/xlsx/workbook.h"
+#include "recording/format.h"
+#include "recording/swapfileinfo.h"
+#include "recording/timefield.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <limits>
+
+namespace vorun {
+
+namespace {
+
+constexpr int kMaxTitle = 31;
+// Whole seconds are kept within this, so that sums with any sheet size
+// stay inside 64 bits.
+constexpr qint64 kSecondBound = qint64(1) << 53;
+
+qint64 addSeconds(qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return a < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return r;
+}
+
+qint64 mulSeconds(qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        return (a < 0) != (b < 0) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return r;
+}
+
+QString fromUcs4(const QVector<uint> &cps)
+{
+    return QString::fromUcs4(cps.constData(), cps.size());
+}
+
+} // namespace
+
+XlsxSink::XlsxSink(SimpleXlsx::CWorkbook &workbook, const Attributes &options)
+    : workbook_(workbook)
+    , startSec_(options.startSec)
+    , sheetSize_(options.sheetSize)
+    , maxSheets_(options.maxSheets)
+    , rowLimit_(workbook.rowLimit())
+    , width_(timeFieldWidth(options.samplePeriod))
+    , relative_(options.relativeTime)
+    , addCellNames_(options.addCellNames)
+{
+}
+
+QString XlsxSink::sheetTitle(qint64 from, qint64 to)
+{
+    return QStringLiteral("%1s-%2s").arg(from).arg(to);
+}
+
+QString XlsxSink::cleanTitle(const QString &title)
+{
+    QVector<uint> cps = title.toUcs4();
+    for (uint &c : cps) {
+        switch (c) {
+        case '*': case '/': case ':': case '?': case '[': case '\\': case ']':
+            c = '_';
+            break;
+        default:
+            break;
+        }
+    }
+    if (cps.size() > kMaxTitle)
+        cps.resize(kMaxTitle);
+    return fromUcs4(cps);
+}
+
+QString XlsxSink::distinctTitle(const QString &clean, const QSet<QString> &used)
+{
+    if (!used.contains(clean.toCaseFolded()))
+        return clean;
+    const QVector<uint> base = clean.toUcs4();
+    for (qint64 k = 2;; ++k) {
+        const QString suffix = QStringLiteral(" (%1)").arg(k);
+        QVector<uint> cps = base;
+        if (cps.size() + suffix.size() > kMaxTitle)
+            cps.resize(qMax(0, kMaxTitle - suffix.size()));
+        const QString candidate = fromUcs4(cps) + suffix;
+        if (!used.contains(candidate.toCaseFolded()))
+            return candidate;
+    }
+}
+
+SimpleXlsx::CWorksheet *XlsxSink::addSheet(const QString &title)
+{
+    const QString name = distinctTitle(cleanTitle(title), usedTitles_);
+    usedTitles_.insert(name.toCaseFolded());
+    return workbook_.CreateSheet(name.toStdWString());
+}
+
+void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList)
+{
+    sheet->BeginRow(0);
+    sheet->AddCell(QCoreApplication::translate("SwapFile", "Time, sec").toUtf8().constData(), 0);
+    for (const int c : channelList) {
+        const QString caption = c == 0
+            ? QCoreApplication::translate("SwapFile", "#%1, %2A").arg(0).arg(QChar(0x03BC))
+            : QCoreApplication::translate("SwapFile", "#%1, mv").arg(c);
+        sheet->AddCell(caption.toUtf8().constData(), 0);
+    }
+    sheet->EndRow();
+}
+
+int XlsxSink::begin(const PassContext &ctx)
+{
+    values_ = ctx.channelList.size();
+    baseNull_ = ctx.base.isNull();
+    baseMs_ = ctx.baseMs;
+    lastStart_ = startSec_;
+    sheet_ = addSheet(sheetTitle(startSec_, addSeconds(startSec_, sheetSize_)));
+    if (addCellNames_)
+        writeNames(sheet_, ctx.channelList);
+    return workbook_.streamingFailed() ? FailedToWrite : NoError;
+}
+
+// A sheet started by something other than a time boundary, titled from the
+// whole second of t.
+void XlsxSink::startSheetAt(double t)
+{
+    qint64 second = lastStart_;
+    if (!std::isnan(t))
+        second = qint64(std::trunc(qBound(-double(kSecondBound), t, double(kSecondBound))));
+    lastStart_ = second;
+    sheet_ = addSheet(sheetTitle(second, addSeconds(second, sheetSize_)));
+}
+
+int XlsxSink::record(const double *cells)
+{
+    if (sheet_->rowCount() >= rowLimit_) {
+        // The sheet is full: the row starts the next one, if one may be added.
+        if (qint64(workbook_.sheetCount()) >= maxSheets_) {
+            stopped_ = true;
+            return NoError;
+        }
+        startSheetAt(cells[0]);
+    }
+    SimpleXlsx::CWorksheet *s = sheet_;
+    s->BeginRow(0);
+    if (relative_) {
+        s->AddCell(cells[0], 0);
+    } else {
+        char *end = writeTimeField(text_, cells[0], baseMs_, baseNull_, width_);
+        *end = '\0';
+        s->AddCell(text_, 0);
+    }
+    for (int k = 1; k <= values_; ++k)
+        s->AddCell(cells[k], 0);
+    s->EndRow();
+    return workbook_.streamingFailed() ? FailedToWrite : NoError;
+}
+
+bool XlsxSink::endsWalk(double t)
+{
+    if (stopped_)
+        return true;
+    // False for a NaN time stamp: it never starts a sheet.
+    if (t > double(addSeconds(startSec_, mulSeconds(sheetSize_, boundaryNumber_)))) {
+        if (qint64(workbook_.sheetCount()) >= maxSheets_)
+            return true;
+        startSheetAt(t);
+        ++boundaryNumber_;
+    }
+    return false;
+}
+
+int XlsxSink::finish()
+{
+    return workbook_.streamingFailed() ? FailedToWrite : NoError;
+}
+
+} // namespace vorun

@@ -1,0 +1,63 @@
+#pragma once
+// The XLSX writer: one row per record on the current sheet, a new sheet
+// every sheetSize seconds of time stamps (and before a sheet would exceed
+// the format's row limit), the walk ending once maxSheets sheets exist.
+
+#include "recording/pass.h"
+
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+namespace SimpleXlsx {
+class CWorkbook;
+class CWorksheet;
+}
+struct Attributes;
+
+namespace vorun {
+
+class XlsxSink : public RecordSink {
+public:
+    XlsxSink(SimpleXlsx::CWorkbook &workbook, const Attributes &options);
+
+    int begin(const PassContext &ctx) override;
+    int record(const double *cells) override;
+    bool endsWalk(double t) override;
+    int finish() override;
+
+    // The names row: "Time, sec" and one caption per channel.
+    static void writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList);
+    // "%1s-%2s".
+    static QString sheetTitle(qint64 from, qint64 to);
+    // Each of * / : ? [ \ ] becomes '_', and the title is cut to 31 code
+    // points.
+    static QString cleanTitle(const QString &title);
+    // title, or title with " (2)", " (3)", ... (cut to stay within 31 code
+    // points) when a title equal to it without regard to case is in used.
+    static QString distinctTitle(const QString &clean, const QSet<QString> &used);
+
+private:
+    SimpleXlsx::CWorksheet *addSheet(const QString &title);
+    void startSheetAt(double t);
+
+    SimpleXlsx::CWorkbook &workbook_;
+    SimpleXlsx::CWorksheet *sheet_ = nullptr;
+    QSet<QString> usedTitles_; // case-folded
+    qint64 startSec_;
+    qint64 sheetSize_;
+    qint64 maxSheets_;
+    qint64 boundaryNumber_ = 1; // sheets started by time boundaries, the first included
+    qint64 lastStart_ = 0;      // start second of the newest sheet
+    quint32 rowLimit_;
+    int values_ = 0;
+    int width_ = 4;
+    qint64 baseMs_ = 0;
+    bool baseNull_ = true;
+    bool relative_ = true;
+    bool addCellNames_ = false;
+    bool stopped_ = false;
+    char text_[512];
+};
+
+} // namespace vorun
