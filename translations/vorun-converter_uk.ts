@@ -131,5 +131,17 @@
         <source>, #%1:V</source>
         <translation>, #%1:V</translation>
     </message>
+    <message>
+        <source>Time, sec</source>
+        <translation>Час, с</translation>
+    </message>
+    <message>
+        <source>#%1, %2A</source>
+        <translation>#%1, %2A</translation>
+    </message>
+    <message>
+        <source>#%1, mv</source>
+        <translation>#%1, mv</translation>
+    </message>
 </context>
 </TS>
