@@ -1,0 +1,114 @@
+#pragma once
+// The program's main window: the recording's summary, the conversion options,
+// the conversion driver and batch conversion.
+
+#include "recording/swapfileinfo.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QMimeData;
+class QProgressDialog;
+class QUrl;
+class SwapFile;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The modal choosers and the desktop hand-off, replaceable so that the
+    // window can be driven without a user (tests, benchmarks).
+    // Open-file chooser: parent, caption, start folder, filter; "" = cancelled.
+    using FileChooser = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+    // Folder chooser for a batch: start folder; the chosen folder or "".
+    using FolderChooser = std::function<QString(const QString &)>;
+    // Shows a local folder in the desktop's file browser.
+    using FolderOpener = std::function<void(const QUrl &)>;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void fillAttributes(SwapFileInfo &info);
+    void fillFileInfo(SwapFileInfo &info);
+    bool startConversion(QString &fileName, QString &message);
+    QString errorString();
+    static void setProgress(double f);
+
+    void setFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { folderChooser = std::move(chooser); }
+    void setFolderOpener(FolderOpener opener) { folderOpener = std::move(opener); }
+    // What Exit (or a close after a cancelled run) does: quit the application.
+    void setQuitAction(std::function<void()> action) { quitAction = std::move(action); }
+
+    // True while a conversion or a batch runs.
+    bool isBusy() const { return busy; }
+
+    Attributes attributes;
+    int errorCode = 0;
+
+public slots:
+    void on_start();
+    void on_batch();
+    void on_settings();
+    void on_swapFileError(int code);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Settings and languages. These stand in for the settings store: restore
+    // shows the current attributes, backup stores nothing, loadLanguage only
+    // re-applies the texts.
+    void restore();
+    void applyRestored();
+    void backup();
+    bool loadLanguage(QString code);
+
+    void applyTexts();
+    void chooseFile();
+    void useRecording(const QString &fileName);
+    void refreshSummary(const QString &fileName);
+    void xlsxToggled(bool checked);
+    void csvToggled(bool checked);
+    void openOutputFolder(QString &text);
+    void setStatus(const QString &richText);
+    void requestQuit();
+
+    // Drag and drop of one local file: its path, or "" when the drag carries
+    // anything else.
+    static QString droppedFile(const QMimeData *mime);
+    bool handleDrag(QEvent *event);
+
+    // While a run is active, Start, Batch..., the file chooser and the
+    // settings button are off and drops are ignored.
+    void setBusy(bool on);
+    bool convertCsv(SwapFile &swapFile, QString &fileName, const QString &output);
+    bool convertXlsx(SwapFile &swapFile, QString &fileName, const QString &output);
+
+    Ui::MainWindow *ui;
+
+    static QPointer<QProgressDialog> progressDialog;
+
+    FileChooser fileChooser;
+    FolderChooser folderChooser;
+    FolderOpener folderOpener;
+    std::function<void()> quitAction;
+
+    bool busy = false;        // a conversion or a batch runs
+    bool inBatch = false;     // the running conversions belong to a batch
+    bool converting = false;  // startConversion is on the stack
+    bool quitPending = false; // Exit or close was asked for during a run
+    SwapFile *reader = nullptr; // the running conversion's reader
+};

@@ -1,0 +1,319 @@
+// The conversion driver and batch conversion, run through the window with
+// the dialogs answered by timers.
+
+#include "appfixture.h"
+
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDriver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void csvRun_data();
+    void csvRun();
+    void csvCancelKeepsEarlierOutput();
+    void controlsDuringRun();
+    void failures_data();
+    void failures();
+    void exitOrCloseDuringRun_data();
+    void exitOrCloseDuringRun();
+    void batch();
+    void batchCancelledOrEmpty();
+
+private:
+    QTemporaryDir *dir = nullptr;
+    QString path(const QString &name) const { return dir->filePath(name); }
+    QStringList files() const { return QDir(dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    static QByteArray read(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+void TestDriver::init()
+{
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+}
+
+void TestDriver::cleanup()
+{
+    flushDeferredDeletes();
+    delete dir;
+    dir = nullptr;
+}
+
+void TestDriver::csvRun_data()
+{
+    QTest::addColumn<QString>("recording");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QByteArray>("firstLines");
+    QTest::newRow("plain") << "run.vorun" << "run.csv" << false << ","
+                           << QByteArray("0.0000, 1.5000, -2.2500, 3.0000\n0.0001, 1.5010, -2.2490, 3.0010\n");
+    QTest::newRow("header, semicolon, two dots")
+        << "run.1.vorun" << "run.1.csv" << true << ";"
+        << QByteArray("Time:sec; #0:\xb5" "A; #1:V; #2:V\n0.0000; 1.5000; -2.2500; 3.0000\n");
+}
+
+void TestDriver::csvRun()
+{
+    QFETCH(QString, recording);
+    QFETCH(QString, output);
+    QFETCH(bool, header);
+    QFETCH(QString, separator);
+    QFETCH(QByteArray, firstLines);
+    RecordingBuilder b;
+    for (int i = 0; i < 2500; ++i)
+        b.record(i * 1e-4, {1.5 + i * 0.001, -2.25 + i * 0.001, 3.0 + i * 0.001});
+    QVERIFY(b.writeTo(path(recording)));
+    QFile earlier(path(output));
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
+    earlier.close();
+
+    MainWindow w;
+    QList<QUrl> opened;
+    w.setFolderOpener([&](const QUrl &u) { opened << u; });
+    child<QLineEdit>(w, "lineEditName")->setText(path(recording));
+    child<QCheckBox>(w, "checkBoxAddHeader")->setChecked(header);
+    child<QLineEdit>(w, "lineEditSeparator")->setText(separator);
+    QStringList labels;
+    {
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            if (!labels.contains(d->labelText()))
+                labels << d->labelText();
+        });
+        child<QPushButton>(w, "pushButtonStart")->click();
+    }
+    QCOMPARE(labels, QStringList{"Converting..."});
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path(output)));
+    QCOMPARE(w.errorCode, 0);
+    const QByteArray text = read(path(output));
+    QVERIFY2(text.startsWith(firstLines), text.left(200).constData());
+    QCOMPARE(text.count('\n'), 2500 + (header ? 1 : 0));
+    QCOMPARE(files(), (QStringList{output, recording}));
+    QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
+    QVERIFY(child<QPushButton>(w, "pushButtonBatch")->isEnabled());
+
+    QTest::mouseRelease(child<QLabel>(w, "labelStatus"), Qt::LeftButton);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir->path())});
+}
+
+void TestDriver::csvCancelKeepsEarlierOutput()
+{
+    QVERIFY(writeRamp(path("rec.vorun"), 20000));
+    QFile earlier(path("rec.csv"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
+    earlier.close();
+
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    int progressSeen = 0;
+    {
+        // Let the pass run a little, then cancel mid-way.
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            if (++progressSeen == 3)
+                pressCancel(d);
+        });
+        w.on_start();
+    }
+    QVERIFY(progressSeen >= 3);
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
+    QCOMPARE(read(path("rec.csv")), QByteArray("earlier\n"));
+    QCOMPARE(files(), (QStringList{"rec.csv", "rec.vorun"}));
+    QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
+}
+
+void TestDriver::controlsDuringRun()
+{
+    QVERIFY(writeRamp(path("rec.vorun"), 3000));
+    QVERIFY(writeRamp(path("other.vorun"), 3));
+    MainWindow w;
+    auto *name = child<QLineEdit>(w, "lineEditName");
+    name->setText(path("rec.vorun"));
+    const char *const locked[] = {"pushButtonStart", "pushButtonBatch", "toolButton", "toolButtonSettings"};
+    int checks = 0;
+    bool dropTaken = true;
+    {
+        DialogWatcher watcher([&](QProgressDialog *) {
+            for (const char *n : locked)
+                QVERIFY2(!w.findChild<QWidget *>(n)->isEnabled(), n);
+            QVERIFY(w.isBusy());
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(path("other.vorun"))});
+            QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(name, &drop);
+            dropTaken = dropTaken && drop.isAccepted();
+            // A second run while one runs is refused.
+            QString again = path("rec.vorun"), label = QStringLiteral("again");
+            QVERIFY(!w.startConversion(again, label));
+            ++checks;
+        });
+        w.on_start();
+    }
+    QVERIFY(checks > 0);
+    QVERIFY(!dropTaken);
+    QCOMPARE(name->text(), path("rec.vorun"));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("rec.csv")));
+    for (const char *n : locked)
+        QVERIFY2(w.findChild<QWidget *>(n)->isEnabled(), n);
+    QVERIFY(!w.isBusy());
+}
+
+void TestDriver::failures_data()
+{
+    QTest::addColumn<QString>("recording");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("code");
+    QTest::newRow("wrong version") << "rec.vorun" << 3 << 1;
+    QTest::newRow("output would be the recording") << "rec.csv" << 2 << 3;
+}
+
+void TestDriver::failures()
+{
+    QFETCH(QString, recording);
+    QFETCH(int, version);
+    QFETCH(int, code);
+    QVERIFY(RecordingBuilder().version(version).ramp(10).writeTo(path(recording)));
+    const QByteArray before = read(path(recording));
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path(recording));
+    w.on_start();
+    QCOMPARE(w.errorCode, code);
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(w.errorString()));
+    QVERIFY(!w.errorString().isEmpty());
+    QCOMPARE(files(), QStringList{recording});
+    QCOMPARE(read(path(recording)), before);
+    QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
+}
+
+void TestDriver::exitOrCloseDuringRun_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("Exit") << false;
+    QTest::newRow("close the window") << true;
+}
+
+void TestDriver::exitOrCloseDuringRun()
+{
+    QFETCH(bool, close);
+    QVERIFY(writeRamp(path("rec.vorun"), 20000));
+    MainWindow w;
+    w.show();
+    int quits = 0;
+    bool quitDuringRun = false;
+    w.setQuitAction([&] { ++quits; });
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    int seen = 0;
+    {
+        DialogWatcher watcher([&](QProgressDialog *) {
+            if (++seen == 2) {
+                if (close)
+                    w.close();
+                else
+                    child<QPushButton>(w, "pushButtonClose")->click();
+                quitDuringRun = quits > 0;
+            }
+        });
+        w.on_start();
+    }
+    QVERIFY(seen >= 2);
+    QVERIFY(!quitDuringRun);
+    QCOMPARE(quits, 1);
+    QVERIFY(w.isVisible());
+    QCOMPARE(files(), QStringList{"rec.vorun"});
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
+
+    // Idle, Exit quits at once.
+    w.setQuitAction([&] { quits += 10; });
+    child<QPushButton>(w, "pushButtonClose")->click();
+    QCOMPARE(quits, 11);
+}
+
+void TestDriver::batch()
+{
+    // Written out of order; the batch goes by name, ignoring case.
+    QVERIFY(writeRamp(path("b.vorun"), 3000));
+    QVERIFY(writeRamp(path("c.VORUN"), 3000));
+    QVERIFY(writeRamp(path("A.vorun"), 3000));
+    QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("sub.vorun")));
+    QVERIFY(writeRamp(path("sub.vorun/d.vorun"), 10));
+    QFile notes(path("notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    MainWindow w;
+    w.attributes.path = QStringLiteral("/start");
+    QStringList startFolders;
+    w.setFolderChooser([&](const QString &start) {
+        startFolders << start;
+        return dir->path();
+    });
+    QStringList labels;
+    bool lockedThroughout = true;
+    {
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            if (!labels.contains(d->labelText()))
+                labels << d->labelText();
+            if (d->labelText().contains(QLatin1String("2/3")))
+                pressCancel(d);
+            lockedThroughout = lockedThroughout && !child<QPushButton>(w, "pushButtonStart")->isEnabled()
+                && !child<QPushButton>(w, "pushButtonBatch")->isEnabled();
+        });
+        child<QPushButton>(w, "pushButtonBatch")->click();
+    }
+    QCOMPARE(startFolders, QStringList{"/start"});
+    QCOMPARE(labels, (QStringList{"Converting 1/3 ...", "Converting 2/3 ...", "Converting 3/3 ..."}));
+    QVERIFY(lockedThroughout);
+    QCOMPARE(files(), (QStringList{"A.csv", "A.vorun", "b.vorun", "c.VORUN", "c.csv", "notes.txt"}));
+    QVERIFY(!QFile::exists(path("sub.vorun/d.csv")));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("c.csv")));
+    QCOMPARE(w.attributes.path, dir->path());
+    QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
+    QVERIFY(child<QPushButton>(w, "pushButtonBatch")->isEnabled());
+    QCOMPARE(read(path("A.csv")).count('\n'), 3000);
+
+    // The next batch and the file chooser open in the batch folder.
+    w.setFolderChooser([&](const QString &start) {
+        startFolders << start;
+        return QString();
+    });
+    child<QPushButton>(w, "pushButtonBatch")->click();
+    QCOMPARE(startFolders.last(), dir->path());
+    QString fileStart;
+    w.setFileChooser([&](QWidget *, const QString &, const QString &folder, const QString &) {
+        fileStart = folder;
+        return QString();
+    });
+    child<QToolButton>(w, "toolButton")->click();
+    QCOMPARE(fileStart, dir->path());
+}
+
+void TestDriver::batchCancelledOrEmpty()
+{
+    MainWindow w;
+    w.attributes.path = QStringLiteral("/start");
+    child<QLabel>(w, "labelStatus")->setText(QStringLiteral("<font color='blue'>Canceled.</font>"));
+    w.setFolderChooser([](const QString &) { return QString(); });
+    child<QPushButton>(w, "pushButtonBatch")->click();
+    QCOMPARE(w.attributes.path, QStringLiteral("/start"));
+
+    // A folder without recordings converts nothing and shows nothing, but is
+    // remembered.
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    child<QPushButton>(w, "pushButtonBatch")->click();
+    QCOMPARE(w.attributes.path, dir->path());
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
+    QVERIFY(!child<QPushButton>(w, "pushButtonStart")->isEnabled());
+    QVERIFY(files().isEmpty());
+}
+
+QTEST_MAIN(TestDriver)
+#include "tst_driver.moc"

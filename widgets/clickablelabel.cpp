@@ -1,0 +1,29 @@
+#include "widgets/clickablelabel.h"
+
+ClickableLabel::ClickableLabel(QWidget *parent, Qt::WindowFlags f)
+    : QLabel(parent, f)
+{
+}
+
+ClickableLabel::~ClickableLabel() = default;
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent *)
+{
+    // A copy, so that a receiver changing the text it gets leaves the label
+    // alone. Button and position do not matter.
+    QString text = this->text();
+    emit clicked(text);
+}
+
+void ClickableLabel::enterEvent(QEvent *event)
+{
+    if (text().contains(QLatin1String("color='green'")))
+        setCursor(Qt::PointingHandCursor);
+    QWidget::enterEvent(event);
+}
+
+void ClickableLabel::leaveEvent(QEvent *event)
+{
+    setCursor(Qt::ArrowCursor);
+    QWidget::leaveEvent(event);
+}
