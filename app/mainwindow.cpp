@@ -1,12 +1,15 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "export/book.h"
 #include "export/outputname.h"
 #include "recording/format.h"
 #include "recording/summary.h"
 #include "recording/swapfile.h"
+#include "settings/resources.h"
 #include "widgets/lengthvalidator.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -57,6 +60,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
+    vorun::initResources();
     ui->setupUi(this);
     setWindowTitle(windowTitle() + QLatin1String(" v." VORUN_VERSION));
     ui->toolButtonSettings->setIcon(QIcon(QStringLiteral(":/res/settings.png")));
@@ -318,14 +322,19 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     SwapFileInfo info = swapFile.swapFileInfo(fileName);
     fillAttributes(info);
 
+    Book book;
+    book.workbook.setCallbackFunc(&MainWindow::setProgress);
+    QElapsedTimer clock;
+    clock.start();
+
     const QString output = vorun::outputPathFor(fileName, attributes.xlsx);
     bool ok = false;
     if (vorun::isSameFile(fileName, output)) {
         // Never write over the recording itself.
         on_swapFileError(vorun::CantCreateOutputFile);
-        setStatus(QStringLiteral("<font color='red'>%1 %2</font>").arg(tr("Oops! Something went wrong."), errorString()));
+        showFailure();
     } else if (attributes.xlsx) {
-        ok = convertXlsx(swapFile, fileName, output);
+        ok = convertXlsx(swapFile, fileName, book, output, clock);
     } else {
         ok = convertCsv(swapFile, fileName, output);
     }
@@ -339,6 +348,16 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
             quitAction();
     }
     return ok;
+}
+
+void MainWindow::showFailure()
+{
+    setStatus(QStringLiteral("<font color='red'>%1 %2</font>").arg(tr("Oops! Something went wrong."), errorString()));
+}
+
+void MainWindow::showCanceled()
+{
+    setStatus(QStringLiteral("<font color='%1'>%2</font>").arg(QStringLiteral("blue"), tr("Canceled.")));
 }
 
 bool MainWindow::convertCsv(SwapFile &swapFile, QString &fileName, const QString &output)
@@ -364,20 +383,54 @@ bool MainWindow::convertCsv(SwapFile &swapFile, QString &fileName, const QString
     if (ok)
         setStatus(QStringLiteral("<font color='green'>%1</font>").arg(output));
     else if (swapFile.canceled)
-        setStatus(QStringLiteral("<font color='%1'>%2</font>").arg(QStringLiteral("blue"), tr("Canceled.")));
+        showCanceled();
     else
-        setStatus(QStringLiteral("<font color='red'>%1 %2</font>").arg(tr("Oops! Something went wrong."), errorString()));
+        showFailure();
     return ok;
 }
 
-bool MainWindow::convertXlsx(SwapFile &swapFile, QString &fileName, const QString &output)
+bool MainWindow::convertXlsx(SwapFile &swapFile, QString &fileName, Book &book, const QString &output,
+                             const QElapsedTimer &clock)
 {
-    Q_UNUSED(swapFile)
-    Q_UNUSED(fileName)
-    Q_UNUSED(output)
-    // No workbook writer in this build yet.
-    on_swapFileError(vorun::InternalFileError);
-    setStatus(QStringLiteral("<font color='red'>%1 %2</font>").arg(tr("Oops! Something went wrong."), errorString()));
+    // The sheets' data waits on the target's disk until the save.
+    book.setTempFolder(QFileInfo(output).absolutePath());
+    Attributes options = attributes;
+    if (!swapFile.toExel(fileName, options, book.workbook)) {
+        if (swapFile.canceled)
+            showCanceled();
+        else
+            showFailure();
+        return false;
+    }
+
+    qDebug() << "Saving...";
+    const qint64 t1 = clock.elapsed();
+    delete progressDialog;
+    progressDialog = new QProgressDialog(tr("Saving..."), tr("Cancel"), 0, 100, this);
+    // The save cannot be interrupted; its outcome replaces this status.
+    connect(progressDialog, &QProgressDialog::canceled, this, &MainWindow::showCanceled);
+    progressDialog->setWindowModality(Qt::WindowModal);
+    progressDialog->show();
+    QCoreApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    QString name = output;
+    const bool saved = book.save(name);
+
+    if (progressDialog)
+        progressDialog->hide();
+    QApplication::restoreOverrideCursor();
+    const qint64 t2 = clock.elapsed();
+    qDebug() << "---";
+    qDebug() << "conversion, ms:" << t1 << "saving, ms:" << t2 - t1 << "total, ms:" << t2;
+    qDebug() << "Well done!";
+
+    if (saved) {
+        setStatus(QStringLiteral("<font color='green'>%1</font>").arg(output));
+        return true;
+    }
+    on_swapFileError(vorun::CantSaveFile);
+    showFailure();
     return false;
 }
 

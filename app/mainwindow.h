@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 
+class Book;
+class QElapsedTimer;
 class QMimeData;
 class QProgressDialog;
 class QUrl;
@@ -95,7 +97,10 @@ private:
     // settings button are off and drops are ignored.
     void setBusy(bool on);
     bool convertCsv(SwapFile &swapFile, QString &fileName, const QString &output);
-    bool convertXlsx(SwapFile &swapFile, QString &fileName, const QString &output);
+    bool convertXlsx(SwapFile &swapFile, QString &fileName, Book &book, const QString &output,
+                     const QElapsedTimer &clock);
+    void showFailure();
+    void showCanceled();
 
     Ui::MainWindow *ui;
 

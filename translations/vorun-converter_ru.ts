@@ -69,6 +69,123 @@
         <translation>Частота дискретизации: %1 кГц
 </translation>
     </message>
+    <message>
+        <source>VORUN converter</source>
+        <translation>Конвертер VORUN</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Output format</source>
+        <translation>Формат вывода</translation>
+    </message>
+    <message>
+        <source>.xlsx</source>
+        <translation>.xlsx</translation>
+    </message>
+    <message>
+        <source>Sheet size, sec</source>
+        <translation>Размер листа, с</translation>
+    </message>
+    <message>
+        <source>Max. sheets</source>
+        <translation>Макс. листов</translation>
+    </message>
+    <message>
+        <source>Add cell names</source>
+        <translation>Имена столбцов</translation>
+    </message>
+    <message>
+        <source>.csv</source>
+        <translation>.csv</translation>
+    </message>
+    <message>
+        <source>Separator</source>
+        <translation>Разделитель</translation>
+    </message>
+    <message>
+        <source>Add header</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Time format</source>
+        <translation>Формат времени</translation>
+    </message>
+    <message>
+        <source>Relative</source>
+        <translation>Относительное</translation>
+    </message>
+    <message>
+        <source>Absolute</source>
+        <translation>Абсолютное</translation>
+    </message>
+    <message>
+        <source>Range (sec)</source>
+        <translation>Диапазон (с)</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <comment>beginning of the range</comment>
+        <translation>Начало</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Длительность</translation>
+    </message>
+    <message>
+        <source>-1 converts to the end of the recording</source>
+        <translation>-1 — преобразовать до конца записи</translation>
+    </message>
+    <message>
+        <source>Batch...</source>
+        <translation>Пакет...</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Выбор файла</translation>
+    </message>
+    <message>
+        <source>Converting...</source>
+        <translation>Преобразование...</translation>
+    </message>
+    <message>
+        <source>Wrong file name.</source>
+        <translation>Неверное имя файла.</translation>
+    </message>
+    <message>
+        <source>Oops! Something went wrong.</source>
+        <translation>Ой! Что-то пошло не так.</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>Отменено.</translation>
+    </message>
+    <message>
+        <source>Saving...</source>
+        <translation>Сохранение...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Converting</source>
+        <translation>Преобразование</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>

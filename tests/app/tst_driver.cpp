@@ -16,10 +16,13 @@ private slots:
     void cleanup();
     void csvRun_data();
     void csvRun();
-    void csvCancelKeepsEarlierOutput();
     void controlsDuringRun();
     void failures_data();
     void failures();
+    void xlsxRun();
+    void cancel_data();
+    void cancel();
+    void cancelWhileSaving();
     void exitOrCloseDuringRun_data();
     void exitOrCloseDuringRun();
     void batch();
@@ -106,31 +109,6 @@ void TestDriver::csvRun()
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir->path())});
 }
 
-void TestDriver::csvCancelKeepsEarlierOutput()
-{
-    QVERIFY(writeRamp(path("rec.vorun"), 20000));
-    QFile earlier(path("rec.csv"));
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
-    earlier.close();
-
-    MainWindow w;
-    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
-    int progressSeen = 0;
-    {
-        // Let the pass run a little, then cancel mid-way.
-        DialogWatcher watcher([&](QProgressDialog *d) {
-            if (++progressSeen == 3)
-                pressCancel(d);
-        });
-        w.on_start();
-    }
-    QVERIFY(progressSeen >= 3);
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
-    QCOMPARE(read(path("rec.csv")), QByteArray("earlier\n"));
-    QCOMPARE(files(), (QStringList{"rec.csv", "rec.vorun"}));
-    QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
-}
-
 void TestDriver::controlsDuringRun()
 {
     QVERIFY(writeRamp(path("rec.vorun"), 3000));
@@ -169,29 +147,151 @@ void TestDriver::controlsDuringRun()
 
 void TestDriver::failures_data()
 {
+    QTest::addColumn<bool>("xlsx");
     QTest::addColumn<QString>("recording");
     QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("blocker"); // a folder where the output goes
     QTest::addColumn<int>("code");
-    QTest::newRow("wrong version") << "rec.vorun" << 3 << 1;
-    QTest::newRow("output would be the recording") << "rec.csv" << 2 << 3;
+    for (bool xlsx : {false, true}) {
+        const char *f = xlsx ? "xlsx: " : "csv: ";
+        QTest::addRow("%swrong version", f) << xlsx << "rec.vorun" << 3 << "" << 1;
+        QTest::addRow("%stoo many channels", f) << xlsx << "rec.vorun" << -4 << "" << 11;
+        QTest::addRow("%soutput would be the recording", f) << xlsx << (xlsx ? "rec.xlsx" : "rec.csv") << 2 << "" << 3;
+        // The CSV output cannot be created there; the workbook cannot be saved.
+        QTest::addRow("%starget is a folder", f) << xlsx << "rec.vorun" << 2 << (xlsx ? "rec.xlsx" : "rec.csv") << (xlsx ? 4 : 3);
+    }
 }
 
 void TestDriver::failures()
 {
+    QFETCH(bool, xlsx);
     QFETCH(QString, recording);
     QFETCH(int, version);
+    QFETCH(QString, blocker);
     QFETCH(int, code);
-    QVERIFY(RecordingBuilder().version(version).ramp(10).writeTo(path(recording)));
+    RecordingBuilder b;
+    if (version == -4)
+        b.channels(4, 0x0f); // refused header
+    else
+        b.version(version);
+    QVERIFY(b.ramp(10).writeTo(path(recording)));
+    if (!blocker.isEmpty())
+        QVERIFY(QDir(dir->path()).mkdir(blocker));
     const QByteArray before = read(path(recording));
     MainWindow w;
     child<QLineEdit>(w, "lineEditName")->setText(path(recording));
+    child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
     w.on_start();
     QCOMPARE(w.errorCode, code);
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(w.errorString()));
     QVERIFY(!w.errorString().isEmpty());
-    QCOMPARE(files(), QStringList{recording});
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(w.errorString()));
+    QStringList expected{recording};
+    if (!blocker.isEmpty()) {
+        expected << blocker;
+        expected.sort();
+        QVERIFY(QDir(path(blocker)).isEmpty());
+    }
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
     QCOMPARE(read(path(recording)), before);
     QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
+}
+
+void TestDriver::xlsxRun()
+{
+    QVERIFY(writeRamp(path("run.2.vorun"), 2500));
+    MainWindow w;
+    QList<QUrl> opened;
+    w.setFolderOpener([&](const QUrl &u) { opened << u; });
+    child<QLineEdit>(w, "lineEditName")->setText(path("run.2.vorun"));
+    child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+    QStringList labels;
+    {
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            if (!labels.contains(d->labelText()))
+                labels << d->labelText();
+        });
+        child<QPushButton>(w, "pushButtonStart")->click();
+    }
+    QCOMPARE(labels, (QStringList{"Converting...", "Saving..."}));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("run.2.xlsx")));
+    QCOMPARE(w.errorCode, 0);
+    QVERIFY(read(path("run.2.xlsx")).startsWith("PK\x03\x04"));
+    QCOMPARE(files(), (QStringList{"run.2.vorun", "run.2.xlsx"}));
+    QVERIFY(visibleProgressDialogs().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
+    QTest::mouseRelease(child<QLabel>(w, "labelStatus"), Qt::LeftButton);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir->path())});
+
+    // A second run replaces the saving dialog of the first.
+    child<QPushButton>(w, "pushButtonStart")->click();
+    flushDeferredDeletes();
+    QCOMPARE(w.findChildren<QProgressDialog *>().size(), 1);
+}
+
+void TestDriver::cancel_data()
+{
+    QTest::addColumn<bool>("xlsx");
+    QTest::newRow("csv") << false;
+    QTest::newRow("xlsx") << true;
+}
+
+void TestDriver::cancel()
+{
+    QFETCH(bool, xlsx);
+    const QString output = xlsx ? QStringLiteral("rec.xlsx") : QStringLiteral("rec.csv");
+    QVERIFY(writeRamp(path("rec.vorun"), 20000));
+    QFile earlier(path(output));
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
+    earlier.close();
+
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
+    int progressSeen = 0;
+    bool saving = false;
+    {
+        // Let the pass run a little, then cancel mid-way.
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            saving = saving || d->labelText() == QLatin1String("Saving...");
+            if (++progressSeen == 3)
+                pressCancel(d);
+        });
+        w.on_start();
+    }
+    QVERIFY(progressSeen >= 3);
+    QVERIFY(!saving);
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
+    QCOMPARE(read(path(output)), QByteArray("earlier\n"));
+    QStringList expected{output, "rec.vorun"};
+    expected.sort();
+    QCOMPARE(files(), expected);
+    QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
+}
+
+void TestDriver::cancelWhileSaving()
+{
+    QVERIFY(writeRamp(path("rec.vorun"), 3000));
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+    QString statusAfterCancel;
+    {
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            if (d->labelText() == QLatin1String("Saving...") && statusAfterCancel.isEmpty()) {
+                QVERIFY(d->isModal());
+                QCOMPARE(d->parentWidget(), static_cast<QWidget *>(&w));
+                pressCancel(d);
+                statusAfterCancel = statusOf(w);
+            }
+        });
+        w.on_start();
+    }
+    // Cancel shows blue at once; the save is not interrupted and its
+    // outcome replaces the status.
+    QCOMPARE(statusAfterCancel, QStringLiteral("<font color='blue'>Canceled.</font>"));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("rec.xlsx")));
+    QVERIFY(read(path("rec.xlsx")).startsWith("PK"));
 }
 
 void TestDriver::exitOrCloseDuringRun_data()
