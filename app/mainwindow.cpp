@@ -6,7 +6,10 @@
 #include "recording/format.h"
 #include "recording/summary.h"
 #include "recording/swapfile.h"
+#include "settings/languages.h"
+#include "settings/persistence.h"
 #include "settings/resources.h"
+#include "settings/settingsdialog.h"
 #include "widgets/lengthvalidator.h"
 
 #include <QApplication>
@@ -103,7 +106,7 @@ MainWindow::MainWindow(QWidget *parent)
     restore();
     ui->radioButtonTimeAbsolute->setEnabled(false);
     ui->radioButtonTimeRelative->setChecked(true);
-    loadLanguage(QStringLiteral("en"));
+    loadLanguage(QString::fromLatin1(languageCodes[languageIndex]));
 
     // A file dropped anywhere on the window: the window takes drops that no
     // child wants, and the children that take drops (the line edits) hand
@@ -123,10 +126,11 @@ MainWindow::~MainWindow()
 }
 
 // ---------------------------------------------------------------------------
-// Settings and languages (stand-ins until the settings store exists)
+// Settings and languages
 
 void MainWindow::restore()
 {
+    vorun::readMainGroup(settings, attributes, languageIndex);
     applyRestored();
 }
 
@@ -138,7 +142,7 @@ void MainWindow::applyRestored()
     ui->checkBoxAddHeader->setChecked(attributes.addHeader);
     ui->lineEditLength->setText(QString::number(attributes.convertLength));
     ui->spinBoxMaxSheets->setValue(attributes.maxSheets);
-    ui->lineEditSeparator->setText(QString::fromLatin1(&attributes.separator, 1));
+    ui->lineEditSeparator->setText(vorun::separatorText(attributes.separator));
     ui->spinBoxSheetSize->setValue(attributes.sheetSize);
     ui->lineEditStart->setText(QString::number(attributes.startSec));
     ui->radioButtonTimeRelative->setChecked(attributes.relativeTime);
@@ -146,18 +150,39 @@ void MainWindow::applyRestored()
 
 void MainWindow::backup()
 {
+    SwapFileInfo none;
+    fillAttributes(none);
+    vorun::writeMainGroup(settings, attributes, languageIndex);
 }
 
 bool MainWindow::loadLanguage(QString code)
 {
-    Q_UNUSED(code)
+    // A code without a file (English, or a missing file) leaves the
+    // translator empty and the source texts show.
+    vorun::loadProgramTranslation(translator, code, QCoreApplication::applicationDirPath());
+    vorun::loadToolkitTranslation(qtTranslator, code);
+    QCoreApplication::installTranslator(&qtTranslator);
+    QCoreApplication::installTranslator(&translator);
     applyTexts();
     return true;
 }
 
+void MainWindow::chooseLanguage(int index)
+{
+    if (index < 0 || index >= languageCount)
+        return;
+    languageIndex = index;
+    loadLanguage(QString::fromLatin1(languageCodes[index]));
+}
+
 void MainWindow::on_settings()
 {
-    qDebug() << "MainWindow::on_settings()";
+    SettingsDialog dialog(this);
+    dialog.setLanguages(vorun::languageNameList(), languageIndex);
+    // Connected only now, so that filling the list loads nothing.
+    connect(&dialog, &SettingsDialog::languageChanged, this, &MainWindow::chooseLanguage);
+    if (dialog.exec() == QDialog::Accepted)
+        qDebug() << "MainWindow::on_settings()";
 }
 
 // ---------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 // the conversion driver and batch conversion.
 
 #include "recording/swapfileinfo.h"
+#include "settings/settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QTranslator>
 #include <functional>
 
 class Book;
@@ -70,13 +72,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Settings and languages. These stand in for the settings store: restore
-    // shows the current attributes, backup stores nothing, loadLanguage only
-    // re-applies the texts.
+    // Settings and languages: restore reads the settings file into the
+    // options and the language index and shows them; backup writes them at
+    // exit; loadLanguage fills the translators and re-applies the texts.
     void restore();
     void applyRestored();
     void backup();
     bool loadLanguage(QString code);
+    void chooseLanguage(int index);
 
     void applyTexts();
     void chooseFile();
@@ -103,6 +106,10 @@ private:
     void showCanceled();
 
     Ui::MainWindow *ui;
+    Settings settings;
+    int languageIndex = 0;   // into languageNames / languageCodes
+    QTranslator translator;  // the program's own texts
+    QTranslator qtTranslator; // the toolkit's texts (file choosers, buttons)
 
     static QPointer<QProgressDialog> progressDialog;
 

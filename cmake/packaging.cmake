@@ -1,10 +1,6 @@
-# `cmake --install` lays out bin/, share/applications, share/icons and
-# share/vorun-converter/translations; `cpack -G DEB` wraps that in a Debian
-# package.
-if(TARGET vorun-converter)
-    install(TARGETS vorun-converter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-
+# `cmake --install` lays out bin/ (cli/, app/), share/applications and
+# share/icons (res/) and share/vorun-converter/translations (translations/);
+# `cpack -G DEB` wraps that in a Debian package.
 set(CPACK_PACKAGE_NAME vorun-converter)
 set(CPACK_PACKAGE_VENDOR "Velmorant")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -3,10 +3,12 @@
 // widgets, writing recordings, and answering the dialogs it opens.
 
 #include "app/mainwindow.h"
+#include "settings/settings.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -76,6 +78,13 @@ private:
 inline void flushDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Every window writes its options at exit and the next one reads them back;
+// each case starts from a first start instead.
+inline void forgetSettings()
+{
+    QFile::remove(Settings::localDataPath(QCoreApplication::applicationName() + QLatin1String(".ini")));
 }
 
 // A three-channel recording of n records from t = 0 at 10 kHz.

@@ -41,6 +41,7 @@ private:
 
 void TestDriver::init()
 {
+    forgetSettings();
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
 }

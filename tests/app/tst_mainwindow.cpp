@@ -42,6 +42,7 @@ private:
 
 void TestMainWindow::init()
 {
+    forgetSettings();
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
 }

@@ -1,0 +1,297 @@
+// The window with its settings file and its languages: what a start shows
+// for a given file, what the exit writes, and a change of language through
+// the settings dialog reaching both windows at once.
+//
+// This test keeps the translation files beside its own executable, in a
+// folder no other test uses, so that a case can take one away.
+
+#include "app/mainwindow.h"
+#include "settings/settings.h"
+#include "settings/settingsdialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+template <class W>
+W *child(QWidget &w, const char *name)
+{
+    W *found = w.findChild<W *>(QLatin1String(name));
+    if (!found)
+        qFatal("no widget %s", name);
+    return found;
+}
+
+QString iniPath() { return Settings::localDataPath(QStringLiteral("vorun-converter.ini")); }
+
+void writeIni(const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(iniPath()).absolutePath());
+    QFile f(iniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QString ru(const char *s) { return QString::fromUtf8(s); }
+
+// Runs `inDialog` on the settings dialog once the window has opened it, then
+// ends the dialog with `end`.
+void withSettingsDialog(MainWindow &w, std::function<void(SettingsDialog &)> inDialog,
+                        std::function<void(SettingsDialog &)> end)
+{
+    bool seen = false;
+    QTimer::singleShot(0, &w, [&] {
+        auto *d = qobject_cast<SettingsDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        seen = true;
+        inDialog(*d);
+        end(*d);
+    });
+    child<QToolButton>(w, "toolButtonSettings")->click();
+    QVERIFY(seen);
+}
+
+// A change of language reaches the windows through posted events, one
+// round after the other.
+void deliverLanguageChange()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void pressClose(SettingsDialog &d) { child<QPushButton>(d, "pushButtonClose")->click(); }
+void pressEscape(SettingsDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); }
+
+} // namespace
+
+class TestLanguages : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString besideMe(const QString &name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
+
+    QSettings stored() const { return QSettings(iniPath(), QSettings::IniFormat); }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *name : {"vorun-converter_ru.qm", "vorun-converter_uk.qm"}) {
+            QFile::remove(besideMe(name));
+            QVERIFY(QFile::copy(QStringLiteral(VORUN_QM_DIR "/") + name, besideMe(name)));
+        }
+    }
+
+    void init() { QDir(QFileInfo(iniPath()).absolutePath()).removeRecursively(); }
+
+    // Neither folder nor file: the defaults show; the exit writes "Main"
+    // with all eleven keys.
+    void firstStart()
+    {
+        QVERIFY(!QFileInfo::exists(QFileInfo(iniPath()).absolutePath()));
+        {
+            MainWindow w;
+            QVERIFY(child<QRadioButton>(w, "radioButtonCsv")->isChecked());
+            QVERIFY(!child<QRadioButton>(w, "radioButtonXlsx")->isChecked());
+            QVERIFY(child<QLineEdit>(w, "lineEditSeparator")->isEnabled());
+            QVERIFY(!child<QSpinBox>(w, "spinBoxSheetSize")->isEnabled());
+            QCOMPARE(child<QLineEdit>(w, "lineEditSeparator")->text(), QString(","));
+            QVERIFY(!child<QCheckBox>(w, "checkBoxAddHeader")->isChecked());
+            QVERIFY(!child<QCheckBox>(w, "checkBoxCellNames")->isChecked());
+            QCOMPARE(child<QSpinBox>(w, "spinBoxSheetSize")->value(), 100);
+            QCOMPARE(child<QSpinBox>(w, "spinBoxMaxSheets")->value(), 10);
+            QCOMPARE(child<QLineEdit>(w, "lineEditStart")->text(), QString("0"));
+            QCOMPARE(child<QLineEdit>(w, "lineEditLength")->text(), QString("-1"));
+            QVERIFY(child<QRadioButton>(w, "radioButtonTimeRelative")->isChecked());
+            QCOMPARE(w.windowTitle(), QString("VORUN converter v.1.0.1"));
+            QCOMPARE(child<QPushButton>(w, "pushButtonClose")->text(), QString("Exit"));
+            QVERIFY(!QFileInfo::exists(iniPath())); // nothing is written before the exit
+        }
+        QVERIFY(QFileInfo::exists(iniPath()));
+        QSettings s = stored();
+        QCOMPARE(s.childGroups(), QStringList{"Main"});
+        s.beginGroup("Main");
+        QStringList keys = s.childKeys();
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "convertLength", "language", "maxSheets", "path",
+                                    "relativeTime", "separator", "sheetSize", "startSec", "xlsx"}));
+        QCOMPARE(s.value("convertLength").toLongLong(), qint64(-1));
+        QCOMPARE(s.value("language").toInt(), 0);
+        QCOMPARE(s.value("separator").toString(), QString(","));
+    }
+
+    // What the window shows for an existing file, and what it writes back.
+    void restoredFile_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("xlsx");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<int>("sheetSize");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<int>("storedLanguage");
+
+        QTest::newRow("xlsx") << QByteArray("[Main]\nxlsx=true\nsheetSize=60\nconvertLength=300\n") << true
+                              << "," << 60 << "300" << 0;
+        QTest::newRow("some keys") << QByteArray("[Main]\nconvertLength=25\n") << false << "," << 100 << "25" << 0;
+        QTest::newRow("other groups only") << QByteArray("[General]\nxlsx=true\n[Other]\nsheetSize=5\n") << false
+                                           << "," << 100 << "-1" << 0;
+        QTest::newRow("section sign") << QByteArray("[Main]\nseparator=\\xa7\n") << false << ru("§") << 100 << "-1"
+                                      << 0;
+        QTest::newRow("language 7") << QByteArray("[Main]\nlanguage=7\n") << false << "," << 100 << "-1" << 0;
+    }
+    void restoredFile()
+    {
+        QFETCH(QByteArray, text);
+        writeIni(text);
+        {
+            MainWindow w;
+            QTEST(child<QRadioButton>(w, "radioButtonXlsx")->isChecked(), "xlsx");
+            QFETCH(bool, xlsx);
+            QCOMPARE(child<QRadioButton>(w, "radioButtonCsv")->isChecked(), !xlsx);
+            QCOMPARE(child<QSpinBox>(w, "spinBoxSheetSize")->isEnabled(), xlsx);
+            QCOMPARE(child<QSpinBox>(w, "spinBoxMaxSheets")->isEnabled(), xlsx);
+            QCOMPARE(child<QCheckBox>(w, "checkBoxCellNames")->isEnabled(), xlsx);
+            QCOMPARE(child<QLineEdit>(w, "lineEditSeparator")->isEnabled(), !xlsx);
+            QCOMPARE(child<QCheckBox>(w, "checkBoxAddHeader")->isEnabled(), !xlsx);
+            QTEST(child<QLineEdit>(w, "lineEditSeparator")->text(), "separator");
+            QTEST(child<QSpinBox>(w, "spinBoxSheetSize")->value(), "sheetSize");
+            QTEST(child<QLineEdit>(w, "lineEditLength")->text(), "length");
+            QCOMPARE(child<QPushButton>(w, "pushButtonClose")->text(), QString("Exit"));
+        }
+        QSettings s = stored();
+        QTEST(s.value("Main/language").toInt(), "storedLanguage");
+        QTEST(s.value("Main/separator").toString(), "separator");
+        QTEST(s.value("Main/xlsx").toBool(), "xlsx");
+    }
+
+    // An empty separator field is stored as the character 0 and comes back
+    // as the byte 0.
+    void emptySeparator()
+    {
+        {
+            MainWindow w;
+            child<QLineEdit>(w, "lineEditSeparator")->clear();
+        }
+        const QString stored = this->stored().value("Main/separator").toString();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).unicode(), ushort(0));
+        MainWindow w;
+        SwapFileInfo none;
+        w.fillAttributes(none);
+        QCOMPARE(w.attributes.separator, char(0));
+    }
+
+    void startsInUkrainian()
+    {
+        writeIni("[Main]\nlanguage=2\n");
+        {
+            MainWindow w;
+            QCOMPARE(child<QPushButton>(w, "pushButtonClose")->text(), ru("Вихід"));
+            QCOMPARE(child<QLabel>(w, "labelName")->text(), ru("Ім’я файлу"));
+            QVERIFY(w.windowTitle().endsWith(" v.1.0.1"));
+            // The toolkit's own texts follow.
+            QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), ru("Відкрити"));
+        }
+        QCOMPARE(stored().value("Main/language").toInt(), 2);
+    }
+
+    // A stored Russian with no Russian file: English texts, "Русский" still
+    // the chosen entry, and 1 written back.
+    void missingTranslationFile()
+    {
+        writeIni("[Main]\nlanguage=1\n");
+        const QString file = besideMe("vorun-converter_ru.qm");
+        QVERIFY(QFile::rename(file, file + ".away"));
+        {
+            MainWindow w;
+            QCOMPARE(child<QPushButton>(w, "pushButtonClose")->text(), QString("Exit"));
+            QString current;
+            withSettingsDialog(
+                w, [&](SettingsDialog &d) { current = child<QComboBox>(d, "comboBoxLanguages")->currentText(); },
+                pressEscape);
+            QCOMPARE(current, ru("Русский"));
+        }
+        QVERIFY(QFile::rename(file + ".away", file));
+        QCOMPARE(stored().value("Main/language").toInt(), 1);
+    }
+
+    // A choice in the dialog switches the dialog and the window at once,
+    // before the dialog closes; English empties both translators again.
+    void bothWindowsSwitch_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Close") << true;
+        QTest::newRow("Escape") << false;
+    }
+    void bothWindowsSwitch()
+    {
+        QFETCH(bool, close);
+        {
+            MainWindow w;
+            QString dialogRu, windowRu, titleRu, versionRu, dialogEn, windowEn, fileDialogRu;
+            withSettingsDialog(
+                w,
+                [&](SettingsDialog &d) {
+                    auto *combo = child<QComboBox>(d, "comboBoxLanguages");
+                    QCOMPARE(combo->count(), 3);
+                    QCOMPARE(combo->currentIndex(), 0);
+                    combo->setCurrentIndex(1);
+                    deliverLanguageChange();
+                    dialogRu = child<QPushButton>(d, "pushButtonClose")->text();
+                    versionRu = child<QLabel>(d, "label_VersionNumber")->text();
+                    windowRu = child<QPushButton>(w, "pushButtonClose")->text();
+                    titleRu = w.windowTitle();
+                    fileDialogRu = QCoreApplication::translate("QFileDialog", "Open");
+                    combo->setCurrentIndex(0);
+                    deliverLanguageChange();
+                    dialogEn = child<QPushButton>(d, "pushButtonClose")->text();
+                    windowEn = child<QPushButton>(w, "pushButtonClose")->text();
+                    combo->setCurrentIndex(1);
+                    deliverLanguageChange();
+                },
+                close ? pressClose : pressEscape);
+            QCOMPARE(dialogRu, ru("Закрыть"));
+            QCOMPARE(windowRu, ru("Выход"));
+            QVERIFY(titleRu.endsWith(" v.1.0.1"));
+            QCOMPARE(versionRu, SettingsDialog::versionLine());
+            QCOMPARE(fileDialogRu, ru("Открыть"));
+            QCOMPARE(dialogEn, QString("Close"));
+            QCOMPARE(windowEn, QString("Exit"));
+            // The language chosen last stays, however the dialog closed.
+            QCOMPARE(child<QPushButton>(w, "pushButtonClose")->text(), ru("Выход"));
+            QVERIFY(!QFileInfo::exists(iniPath()));
+        }
+        QCOMPARE(stored().value("Main/language").toInt(), 1);
+        // Back to English for the cases that follow.
+        writeIni("[Main]\nlanguage=0\n");
+        MainWindow w;
+        QCOMPARE(child<QPushButton>(w, "pushButtonClose")->text(), QString("Exit"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setApplicationName("vorun-converter");
+    QCoreApplication::setApplicationVersion("1.0.1");
+    QApplication app(argc, argv);
+    TestLanguages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_languages.moc"
