@@ -3,6 +3,7 @@
 
 #include "appfixture.h"
 
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +28,8 @@ private slots:
     void exitOrCloseDuringRun();
     void batch();
     void batchCancelledOrEmpty();
+    void batchFolderDialog();
+    void exitDuringBatch();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -414,6 +417,81 @@ void TestDriver::batchCancelledOrEmpty()
     QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
     QVERIFY(!child<QPushButton>(w, "pushButtonStart")->isEnabled());
     QVERIFY(files().isEmpty());
+}
+
+void TestDriver::batchFolderDialog()
+{
+    // The window's own folder dialog, answered by a timer: a sub-folder is
+    // highlighted and the dialog accepted without opening it.
+    QVERIFY(writeRamp(path("top.vorun"), 10));
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(writeRamp(path("sub/inner.vorun"), 10));
+    MainWindow w;
+    w.attributes.path = dir->path();
+    bool answered = false;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QFileDialog::Options options;
+    QStringList filters;
+    QString shown;
+    QTimer timer;
+    int tries = 0;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        const QList<QWidget *> tops = QApplication::topLevelWidgets();
+        for (QWidget *t : tops) {
+            auto *d = qobject_cast<QFileDialog *>(t);
+            if (!d || !d->isVisible())
+                continue;
+            mode = d->fileMode();
+            options = d->options();
+            filters = d->nameFilters();
+            shown = d->directory().absolutePath();
+            d->selectFile(QStringLiteral("sub"));
+            QMetaObject::invokeMethod(d, "accept");
+            answered = true;
+            timer.stop();
+            return;
+        }
+        if (++tries > 500) { // never block the suite
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    timer.start(10);
+    child<QPushButton>(w, "pushButtonBatch")->click();
+    timer.stop();
+    QVERIFY(answered);
+    QCOMPARE(mode, QFileDialog::Directory);
+    QVERIFY(options.testFlag(QFileDialog::DontUseNativeDialog));
+    QVERIFY(!options.testFlag(QFileDialog::ShowDirsOnly));
+    QCOMPARE(filters, QStringList{"*.vorun"});
+    QCOMPARE(shown, dir->path());
+    QCOMPARE(w.attributes.path, dir->path());
+    QVERIFY(QFile::exists(path("top.csv")));
+    QVERIFY(!QFile::exists(path("sub/inner.csv")));
+}
+
+void TestDriver::exitDuringBatch()
+{
+    for (const char *name : {"a.vorun", "b.vorun", "c.vorun"})
+        QVERIFY(writeRamp(path(name), 20000));
+    MainWindow w;
+    int quits = 0;
+    w.setQuitAction([&] { ++quits; });
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    QStringList labels;
+    {
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            if (!labels.contains(d->labelText())) {
+                labels << d->labelText();
+                child<QPushButton>(w, "pushButtonClose")->click();
+            }
+        });
+        child<QPushButton>(w, "pushButtonBatch")->click();
+    }
+    // The running file is cancelled, no further file is started, then quit.
+    QCOMPARE(labels, QStringList{"Converting 1/3 ..."});
+    QCOMPARE(quits, 1);
+    QCOMPARE(files(), (QStringList{"a.vorun", "b.vorun", "c.vorun"}));
 }
 
 QTEST_MAIN(TestDriver)
