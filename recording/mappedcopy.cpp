@@ -1,5 +1,8 @@
 #include "recording/mappedcopy.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
@@ -86,6 +89,13 @@ __attribute__((noinline)) bool guardedCopy(void *dst, const void *src, std::size
 }
 
 } // namespace
+
+bool openRecording(QFile &file)
+{
+    if (!QFileInfo(file.fileName()).isFile())
+        return false;
+    return file.open(QIODevice::ReadOnly);
+}
 
 bool copyFromMapping(void *dst, const void *src, std::size_t n)
 {

@@ -5,7 +5,14 @@
 
 #include <cstddef>
 
+class QFile;
+
 namespace vorun {
+
+// Opens a recording read-only for mapping. Only a regular file (or a link to
+// one) is opened: a FIFO would block the open until a writer appears, and a
+// device or a folder cannot be mapped.
+bool openRecording(QFile &file);
 
 // Copies n bytes; false when the source could not be read.
 bool copyFromMapping(void *dst, const void *src, std::size_t n);

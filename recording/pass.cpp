@@ -92,7 +92,7 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
 PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
                    ConversionMonitor *monitor, PassContext &state)
 {
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRecording(file))
         return failed(CantOpenFile);
     Closer closer{file};
 

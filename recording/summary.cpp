@@ -1,6 +1,7 @@
 #include "recording/summary.h"
 
 #include "recording/format.h"
+#include "recording/mappedcopy.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,7 +12,7 @@ namespace vorun {
 int readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
 {
     info = SwapFileInfo();
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRecording(file))
         return CantOpenFile;
     if (const int code = readHeader(file, h)) {
         file.close();

@@ -1,0 +1,301 @@
+// vorun-convert under faults from outside: a disk that fills up, a recording
+// cut short while it converts, the process killed mid-run, outputs and inputs
+// that are not plain files. Each run must end with a clear message, leave no
+// partial output and never touch an earlier output of the same name.
+
+#include "export/convert.h"
+#include "recording/format.h"
+#include "recording/swapfileinfo.h"
+#include "tests/support/recordingbuilder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kEarlier("an earlier output\n");
+constexpr qint64 kBigRecords = 2000001; // 64 MB, some 75 MB of CSV
+
+// A child with a file-size limit, as on a disk that fills up; SIGXFSZ is
+// ignored so that the write fails with EFBIG instead of killing the child.
+class LimitedProcess : public QProcess {
+public:
+    qint64 fileSizeLimit = -1;
+
+protected:
+    void setupChildProcess() override
+    {
+        if (fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+    }
+};
+
+struct Run {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+Run finish(QProcess &p)
+{
+    p.waitForFinished(120000);
+    Run r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+Run runConvert(const QStringList &args, qint64 fileSizeLimit = -1)
+{
+    LimitedProcess p;
+    p.fileSizeLimit = fileSizeLimit;
+    p.start(QStringLiteral(VORUN_CONVERT), args);
+    return finish(p);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Waits until process `pid` has written into an open file in `dir`: the walk
+// is under way. The output's temporary file may have no name (O_TMPFILE), so
+// the process's open files are looked at, not the folder.
+bool waitForOutputStarted(qint64 pid, const QString &dir)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000) {
+        const QFileInfoList list = QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &fd : list) {
+            struct stat st;
+            if (fd.symLinkTarget().startsWith(prefix)
+                && ::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0
+                && S_ISREG(st.st_mode) && st.st_size > 0)
+                return true;
+        }
+        if (list.isEmpty())
+            return false; // gone
+        usleep(500);
+    }
+    return false;
+}
+
+} // namespace
+
+class TestConvertFaults : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString big; // shared, read-only for all but the truncation case
+
+    QString makeDir(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        big = dir.filePath(QStringLiteral("big.vorun"));
+        QVERIFY(writeSyntheticRecording(big, kBigRecords, 3, 0x07, 1, 1765000000000));
+    }
+
+    void diskFull()
+    {
+        const QString out = makeDir(QStringLiteral("full"));
+        QVERIFY(writeFile(out + QStringLiteral("/big.csv"), kEarlier));
+        const Run r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--output-dir"), out, big}, 3 << 20);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, big.toLocal8Bit() + ": Failed to write to file\n");
+        QCOMPARE(readAll(out + QStringLiteral("/big.csv")), kEarlier);
+        QCOMPARE(entries(out), QStringList{QStringLiteral("big.csv")});
+    }
+
+    // Another process truncates the recording while its records are being
+    // copied: the run stops with code 7, and the next recording of the same
+    // call still converts.
+    void recordingTruncatedWhileConverting()
+    {
+        const QString work = makeDir(QStringLiteral("shrink"));
+        const QString out = makeDir(QStringLiteral("shrink-out"));
+        const QString rec = work + QStringLiteral("/cut.vorun");
+        QVERIFY(writeSyntheticRecording(rec, kBigRecords, 3, 0x07, 1, 0));
+        const QString next = work + QStringLiteral("/next.vorun");
+        RecordingBuilder b;
+        b.channels(1, 0x01).ramp(3);
+        QVERIFY(b.writeTo(next));
+        QVERIFY(writeFile(out + QStringLiteral("/cut.csv"), kEarlier));
+
+        QProcess p;
+        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--quiet"), QStringLiteral("--output-dir"), out, rec, next});
+        QVERIFY(p.waitForStarted());
+        // Stopped as soon as its first block is out, so the cut lands in the
+        // middle of the walk whatever the machine's speed.
+        QVERIFY(waitForOutputStarted(p.processId(), out));
+        ::kill(pid_t(p.processId()), SIGSTOP);
+        QVERIFY(QFile::resize(rec, 512 + 120 + 32 * 10));
+        ::kill(pid_t(p.processId()), SIGCONT);
+        const Run r = finish(p);
+
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, rec.toLocal8Bit() + ": Failed to read file\n");
+        QCOMPARE(readAll(out + QStringLiteral("/cut.csv")), kEarlier);
+        QCOMPARE(entries(out), (QStringList{QStringLiteral("cut.csv"), QStringLiteral("next.csv")}));
+        QCOMPARE(readAll(out + QStringLiteral("/next.csv")).count('\n'), 3);
+    }
+
+    // A recording deleted while it is mapped stays readable to the end.
+    // (Should the run be past its walk before the deletion, the outcome is
+    // the same, so a fast machine cannot make this case fail.)
+    void recordingDeletedWhileConverting()
+    {
+        const QString work = makeDir(QStringLiteral("deleted"));
+        const QString rec = work + QStringLiteral("/gone.vorun");
+        QVERIFY(QFile::copy(big, rec));
+        const QString out = makeDir(QStringLiteral("deleted-out"));
+        QProcess p;
+        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--quiet"), QStringLiteral("--length"), QStringLiteral("20"),
+                                                QStringLiteral("--output-dir"), out, rec});
+        QVERIFY(p.waitForStarted());
+        const bool running = waitForOutputStarted(p.processId(), out);
+        if (running)
+            ::kill(pid_t(p.processId()), SIGSTOP);
+        QVERIFY(QFile::remove(rec));
+        if (running)
+            ::kill(pid_t(p.processId()), SIGCONT);
+        const Run r = finish(p);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(entries(out), QStringList{QStringLiteral("gone.csv")});
+        QCOMPARE(readAll(out + QStringLiteral("/gone.csv")).count('\n'), 200000);
+    }
+
+    // Killed mid-run: the target keeps the earlier file, and whatever the
+    // killed run left behind does not disturb the next run. (Where the file
+    // system has unnamed temporary files, a killed run leaves nothing; a
+    // named one from elsewhere is planted to stand for it.)
+    void killedMidConversion()
+    {
+        const QString out = makeDir(QStringLiteral("killed"));
+        QVERIFY(writeFile(out + QStringLiteral("/big.csv"), kEarlier));
+        QProcess p;
+        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--quiet"), QStringLiteral("--output-dir"), out, big});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(waitForOutputStarted(p.processId(), out));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(readAll(out + QStringLiteral("/big.csv")), kEarlier);
+        QStringList left = entries(out);
+        left.removeOne(QStringLiteral("big.csv"));
+        for (const QString &name : qAsConst(left))
+            QVERIFY2(name.startsWith(QLatin1String("big.csv.")), qPrintable(name));
+        QVERIFY(writeFile(out + QStringLiteral("/big.csv.Ab12Cd"), QByteArray(4096, 'x')));
+
+        const Run again = runConvert({QStringLiteral("--quiet"), QStringLiteral("--length"), QStringLiteral("2"),
+                                      QStringLiteral("--output-dir"), out, big});
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.err, QByteArray());
+        const QByteArray csv = readAll(out + QStringLiteral("/big.csv"));
+        QCOMPARE(csv.count('\n'), 20000);
+        QVERIFY(csv.startsWith("0.0000, "));
+    }
+
+    // Places that are not plain files: each is a one-line message and exit 1.
+    void notPlainFiles_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("badInput"); // --info fails as well
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("output folder not writable") << "readonly-dir" << false << QByteArray("Can't create output file");
+        QTest::newRow("output name is a folder") << "output-is-dir" << false << QByteArray("Can't create output file");
+        QTest::newRow("recording is /dev/zero") << "/dev/zero" << true << QByteArray("Can't open file");
+        QTest::newRow("recording is /dev/null") << "/dev/null" << true << QByteArray("Can't open file");
+        QTest::newRow("recording is a FIFO") << "fifo" << true << QByteArray("Can't open file");
+    }
+    void notPlainFiles()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, badInput);
+        QFETCH(QByteArray, message);
+        const QString work = makeDir(QStringLiteral("plain-") + setup.section(QLatin1Char('/'), -1));
+        RecordingBuilder b;
+        b.channels(1, 0x01).ramp(3);
+        QString rec = work + QStringLiteral("/x.vorun");
+        QVERIFY(b.writeTo(rec));
+        QString out = work;
+        if (setup == QLatin1String("readonly-dir")) {
+            // chmod stops no one running as root; a read-only file system does.
+            if (geteuid() == 0) {
+                out = QStringLiteral("/proc");
+            } else {
+                out = makeDir(QStringLiteral("plain-ro/out"));
+                QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            }
+        } else if (setup == QLatin1String("output-is-dir")) {
+            QVERIFY(QDir().mkpath(work + QStringLiteral("/x.csv/inner")));
+        } else if (setup == QLatin1String("fifo")) {
+            rec = work + QStringLiteral("/f.vorun");
+            QCOMPARE(::mkfifo(QFile::encodeName(rec).constData(), 0600), 0);
+        } else {
+            rec = setup;
+        }
+        const QStringList before = entries(work);
+        QStringList modes{QStringLiteral("--quiet")};
+        if (badInput)
+            modes << QStringLiteral("--info");
+        for (const QString &mode : qAsConst(modes)) {
+            const Run r = runConvert({mode, QStringLiteral("--output-dir"), out, rec});
+            QCOMPARE(r.exitCode, 1);
+            QCOMPARE(r.err, rec.toLocal8Bit() + ": " + message + '\n');
+            QCOMPARE(entries(work), before);
+        }
+        if (setup == QLatin1String("output-is-dir"))
+            QVERIFY(QFileInfo::exists(work + QStringLiteral("/x.csv/inner")));
+    }
+
+    // The window's road reaches the core with any name the user typed, a
+    // folder included.
+    void coreRefusesAFolderAsRecording()
+    {
+        const QString folder = makeDir(QStringLiteral("folder.vorun"));
+        Attributes a;
+        const vorun::ConvertResult r = vorun::convertRecording(folder, dir.filePath(QStringLiteral("folder.csv")), a, nullptr);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, int(vorun::CantOpenFile));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("folder.csv"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConvertFaults)
+#include "tst_convertfaults.moc"
