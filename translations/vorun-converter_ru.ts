@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Can&apos;t create output file</source>
-        <translation>Не удаётся создать выходной файл</translation>
+        <translation>Ошибка создания файла</translation>
     </message>
     <message>
         <source>Can&apos;t save file</source>
@@ -33,11 +33,11 @@
     </message>
     <message>
         <source>Wrong read length</source>
-        <translation>Неверная длина считанных данных</translation>
+        <translation>Неверная длина чтения</translation>
     </message>
     <message>
         <source>File mapping error</source>
-        <translation>Ошибка отображения файла в память</translation>
+        <translation>Ошибка отображения файла</translation>
     </message>
     <message>
         <source>Internal file error</source>
@@ -136,7 +136,7 @@
     </message>
     <message>
         <source>Duration</source>
-        <translation>Длительность</translation>
+        <translation>Длит.</translation>
     </message>
     <message>
         <source>-1 converts to the end of the recording</source>

@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Can&apos;t create output file</source>
-        <translation>Не вдається створити вихідний файл</translation>
+        <translation>Помилка створення файлу</translation>
     </message>
     <message>
         <source>Can&apos;t save file</source>
@@ -33,11 +33,11 @@
     </message>
     <message>
         <source>Wrong read length</source>
-        <translation>Невірна довжина прочитаних даних</translation>
+        <translation>Невірна довжина читання</translation>
     </message>
     <message>
         <source>File mapping error</source>
-        <translation>Помилка відображення файлу в пам’ять</translation>
+        <translation>Помилка відображення файлу</translation>
     </message>
     <message>
         <source>Internal file error</source>
@@ -91,7 +91,7 @@
     </message>
     <message>
         <source>Sheet size, sec</source>
-        <translation>Розмір аркуша, с</translation>
+        <translation>Розмір арк., с</translation>
     </message>
     <message>
         <source>Max. sheets</source>
@@ -136,7 +136,7 @@
     </message>
     <message>
         <source>Duration</source>
-        <translation>Тривалість</translation>
+        <translation>Трив.</translation>
     </message>
     <message>
         <source>-1 converts to the end of the recording</source>
