@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "settings/settings.h"
 #include "settings/settingsdialog.h"
+#include "tests/support/recordingbuilder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,10 +17,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -229,6 +232,53 @@ private slots:
         }
         QVERIFY(QFile::rename(file + ".away", file));
         QCOMPARE(stored().value("Main/language").toInt(), 1);
+    }
+
+    // The CSV header follows the interface language; Cyrillic captions make
+    // the file UTF-8 with a byte-order mark. The status and the progress
+    // label are in the same language.
+    void csvHeaderFollowsLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("English") << 0 << QByteArray("Time:sec, #0:\xb5" "A, #1:V\n0.0000, 1.0000, 2.0000\n")
+                                 << "Converting...";
+        QTest::newRow("Russian") << 1
+                                 << QByteArray("\xef\xbb\xbf") + ru("Время:с, #0:µA, #1:V\n0.0000, 1.0000, 2.0000\n").toUtf8()
+                                 << ru("Преобразование...");
+        QTest::newRow("Ukrainian") << 2
+                                   << QByteArray("\xef\xbb\xbf") + ru("Час:с, #0:µA, #1:V\n0.0000, 1.0000, 2.0000\n").toUtf8()
+                                   << ru("Перетворення...");
+    }
+    void csvHeaderFollowsLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QByteArray, start);
+        QTemporaryDir dir;
+        const QString recording = dir.filePath("run.vorun");
+        QVERIFY(RecordingBuilder().channels(2, 0x03).record(0, {1, 2}).record(1e-4, {3, 4}).writeTo(recording));
+        writeIni(QByteArray("[Main]\naddHeader=true\nlanguage=") + QByteArray::number(language) + "\n");
+        MainWindow w;
+        child<QLineEdit>(w, "lineEditName")->setText(recording);
+        QString label;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&label] {
+            const QList<QWidget *> all = QApplication::topLevelWidgets();
+            for (QWidget *top : all)
+                if (auto *d = qobject_cast<QProgressDialog *>(top))
+                    if (d->isVisible())
+                        label = d->labelText();
+        });
+        watch.start(0);
+        child<QPushButton>(w, "pushButtonStart")->click();
+        watch.stop();
+        QTEST(label, "label");
+        QFile out(dir.filePath("run.csv"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray text = out.readAll();
+        QVERIFY2(text.startsWith(start), text.constData());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A choice in the dialog switches the dialog and the window at once,
