@@ -1,0 +1,463 @@
+// The SimpleXlsx layer: the exact XML of every part, numbers and text as
+// the sheet data holds them, the package's ZIP records, the save callback,
+// and saves that fail without leaving anything behind.
+
+#include "export/xlsx/parts.h"
+#include "export/xlsx/sheetxml.h"
+#include "export/xlsx/workbook.h"
+#include "export/xlsx/xmltext.h"
+#include "tests/xlsx/xlsxtestutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+using namespace SimpleXlsx;
+
+namespace {
+
+const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char kMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char kRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string number(double v)
+{
+    char text[64];
+    return std::string(text, detail::writeNumber(text, v));
+}
+
+std::string column(std::uint32_t c)
+{
+    char text[8];
+    return std::string(text, detail::writeColumn(text, c));
+}
+
+QString sheetXmlFor(const QByteArray &rows, const char *dimension)
+{
+    return QString::fromUtf8(QByteArray(kDecl) + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+                             "\"><dimension ref=\"" + dimension +
+                             "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+                             "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>" + rows +
+                             "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                             "header=\"0.3\" footer=\"0.3\"/></worksheet>");
+}
+
+std::vector<double> g_calls;
+std::vector<std::thread::id> g_threads;
+void recordCall(double f)
+{
+    g_calls.push_back(f);
+    g_threads.push_back(std::this_thread::get_id());
+}
+
+} // namespace
+
+class TestXlsxLayer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    std::string path(const char *name) { return QFile::encodeName(dir.filePath(QString::fromUtf8(name))).toStdString(); }
+
+private Q_SLOTS:
+    void fixedParts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        const std::string d = kDecl;
+        QTest::newRow("[Content_Types].xml")
+            << QString::fromStdString(detail::contentTypesXml(2))
+            << QString::fromStdString(
+                   d + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                       "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                       "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                       "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                       "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                       "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+                       "<Override PartName=\"/docProps/app.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
+                       "</Types>");
+        QTest::newRow("_rels/.rels")
+            << QString::fromStdString(detail::rootRelsXml())
+            << QString::fromStdString(
+                   d + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" Target=\"docProps/app.xml\"/>"
+                       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                       "</Relationships>");
+        QTest::newRow("docProps/app.xml")
+            << QString::fromStdString(detail::appXml({"0s-100s", "R&D <1>"}))
+            << QString::fromStdString(
+                   d + "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+                       "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+                       "<Application>VORUN converter</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>"
+                       "<HeadingPairs><vt:vector size=\"2\" baseType=\"variant\"><vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant>"
+                       "<vt:variant><vt:i4>2</vt:i4></vt:variant></vt:vector></HeadingPairs>"
+                       "<TitlesOfParts><vt:vector size=\"2\" baseType=\"lpstr\"><vt:lpstr>0s-100s</vt:lpstr><vt:lpstr>R&amp;D &lt;1&gt;</vt:lpstr></vt:vector></TitlesOfParts>"
+                       "<LinksUpToDate>false</LinksUpToDate><SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged></Properties>");
+        const std::string coreHead =
+            d + "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+        const std::string coreTimes =
+            "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2026-01-31T12:00:00Z</dcterms:created>"
+            "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2026-01-31T12:00:00Z</dcterms:modified></cp:coreProperties>";
+        QTest::newRow("docProps/core.xml, no author")
+            << QString::fromStdString(detail::coreXml("", "2026-01-31T12:00:00Z"))
+            << QString::fromStdString(coreHead + "<dc:creator>Unknown</dc:creator><cp:lastModifiedBy>Unknown</cp:lastModifiedBy>" + coreTimes);
+        QTest::newRow("docProps/core.xml, author")
+            << QString::fromStdString(detail::coreXml("Lab & Co", "2026-01-31T12:00:00Z"))
+            << QString::fromStdString(coreHead + "<dc:creator>Lab &amp; Co</dc:creator><cp:lastModifiedBy>Lab &amp; Co</cp:lastModifiedBy>" + coreTimes);
+        QTest::newRow("xl/workbook.xml")
+            << QString::fromStdString(detail::workbookXml({"0s-100s", "a\"b&c"}))
+            << QString::fromStdString(
+                   d + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><workbookPr/><bookViews>"
+                       "<workbookView xWindow=\"0\" yWindow=\"0\" windowWidth=\"16384\" windowHeight=\"8192\"/></bookViews><sheets>"
+                       "<sheet name=\"0s-100s\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"a&quot;b&amp;c\" sheetId=\"2\" r:id=\"rId2\"/>"
+                       "</sheets></workbook>");
+        QTest::newRow("xl/_rels/workbook.xml.rels")
+            << QString::fromStdString(detail::workbookRelsXml(2))
+            << QString::fromStdString(
+                   d + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+                       "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                       "</Relationships>");
+        QTest::newRow("xl/styles.xml")
+            << QString::fromStdString(detail::stylesXml())
+            << QString::fromStdString(
+                   d + "<styleSheet xmlns=\"" + kMain + "\"><fonts count=\"1\"><font><sz val=\"11\"/><color rgb=\"FF000000\"/>"
+                       "<name val=\"Calibri\"/><family val=\"2\"/></font></fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                       "<fill><patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border><left/><right/><top/><bottom/>"
+                       "<diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+                       "</cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+                       "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/>"
+                       "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>");
+        QTest::newRow("sheet head, second sheet")
+            << QString::fromStdString(detail::sheetHead(false, 28, 1048576) + detail::sheetFoot())
+            << QString::fromStdString(
+                   d + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><dimension ref=\"A1:AB1048576\"/>"
+                       "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><sheetData>"
+                       "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>");
+    }
+    void fixedParts()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "-0";
+        QTest::newRow("integer") << 100.0 << "100";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("negative") << -2.55 << "-2.55";
+        QTest::newRow("17 digits") << 0.30000000000000004 << "0.30000000000000004";
+        QTest::newRow("small") << 1e-5 << "1E-5";
+        QTest::newRow("tiny") << 1.2345e-300 << "1.2345E-300";
+        QTest::newRow("large") << 1e21 << "1E+21";
+        QTest::newRow("max") << std::numeric_limits<double>::max() << "1.7976931348623157E+308";
+        QTest::newRow("denormal") << std::numeric_limits<double>::denorm_min() << "5E-324";
+        QTest::newRow("time stamp") << 1.0001 << "1.0001";
+    }
+    void numbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(number(value)), text);
+    }
+
+    // Every finite double reads back as itself, whatever the locale says.
+    void numbersRoundTrip()
+    {
+        QRandomGenerator rng(42);
+        for (int i = 0; i < 200000; ++i) {
+            const quint64 bits = rng.generate64();
+            double v;
+            std::memcpy(&v, &bits, 8);
+            if (!std::isfinite(v))
+                continue;
+            const std::string t = number(v);
+            QVERIFY2(t.find(',') == std::string::npos, t.c_str());
+            const double back = std::strtod(t.c_str(), nullptr);
+            if (std::memcmp(&back, &v, 8) != 0)
+                QFAIL(t.c_str());
+        }
+    }
+
+    void escaping_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("attribute");
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("markup") << QByteArray("a&b<c>\"d'") << false << QByteArray("a&amp;b&lt;c&gt;\"d'");
+        QTest::newRow("attribute") << QByteArray("a\"b\tc") << true << QByteArray("a&quot;b&#9;c");
+        QTest::newRow("line ends") << QByteArray("a\r\nb") << false << QByteArray("a&#13;\nb");
+        QTest::newRow("controls") << QByteArray("a\x01" "b\x1f" "c", 5) << false << QByteArray("a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+        QTest::newRow("nul") << QByteArray("a\0b", 3) << false << QByteArray("a\xEF\xBF\xBD" "b");
+        QTest::newRow("valid UTF-8") << QByteArray("\xCE\xBC\xE2\x82\xAC\xF0\x9F\x98\x80") << false
+                                     << QByteArray("\xCE\xBC\xE2\x82\xAC\xF0\x9F\x98\x80");
+        QTest::newRow("bad lead") << QByteArray("x\xFFy") << false << QByteArray("x\xEF\xBF\xBDy");
+        QTest::newRow("cut sequence") << QByteArray("x\xE2\x82") << false << QByteArray("x\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF") << false << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("U+FFFE") << QByteArray("\xEF\xBF\xBE") << false << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("long") << QByteArray(5000, '&') << false << QByteArray(5000, '&').replace("&", "&amp;");
+    }
+    void escaping()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, attribute);
+        QFETCH(QByteArray, xml);
+        QCOMPARE(QByteArray::fromStdString(detail::escaped(text.toStdString(), attribute)), xml);
+    }
+
+    void columns()
+    {
+        QCOMPARE(column(0), std::string("A"));
+        QCOMPARE(column(25), std::string("Z"));
+        QCOMPARE(column(26), std::string("AA"));
+        QCOMPARE(column(701), std::string("ZZ"));
+        QCOMPARE(column(702), std::string("AAA"));
+        QCOMPARE(column(kMaxColumns - 1), std::string("XFD"));
+    }
+
+    // A few rows of every kind, as the sheet part holds them.
+    void sheetXml()
+    {
+        const std::string file = path("rows.xlsx");
+        {
+            CWorkbook book;
+            book.setThreads(0);
+            CWorksheet *s = book.CreateSheet(L"Data");
+            s->BeginRow(0);
+            s->AddCell(1.5, 0);
+            s->AddCell("a&b<c>", 0);
+            s->AddCell(-0.1, 0);
+            s->EndRow();
+            s->BeginRow(20.5);
+            s->AddCell(std::nan(""), 0);
+            s->AddCell(-std::numeric_limits<double>::infinity(), 0);
+            s->AddCell(" lead", 0);
+            s->AddCell("", 0);
+            s->EndRow();
+            s->AddCell(1e-5, 0); // a cell outside a row starts one
+            s->AddCell(123456789.0, 0);
+            QVERIFY(book.Save(file)); // the open row is closed
+        }
+        bool found = false, crc = false;
+        const QByteArray xml = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet1.xml"), &found, &crc);
+        QVERIFY(found && crc);
+        QCOMPARE(QString::fromUtf8(xml),
+                 sheetXmlFor("<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>a&amp;b&lt;c&gt;</t></is></c>"
+                             "<c r=\"C1\"><v>-0.1</v></c></row>"
+                             "<row r=\"2\" ht=\"20.5\" customHeight=\"1\"><c r=\"A2\" t=\"e\"><v>#NUM!</v></c>"
+                             "<c r=\"B2\" t=\"e\"><v>#NUM!</v></c><c r=\"C2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> lead</t></is></c>"
+                             "<c r=\"D2\" t=\"inlineStr\"><is><t></t></is></c></row>"
+                             "<row r=\"3\"><c r=\"A3\"><v>1E-5</v></c><c r=\"B3\"><v>123456789</v></c></row>",
+                             "A1:D3"));
+    }
+
+    void emptySheet()
+    {
+        const std::string file = path("empty.xlsx");
+        {
+            CWorkbook book;
+            book.CreateSheet(L"Empty");
+            QVERIFY(book.Save(file));
+        }
+        QCOMPARE(QString::fromUtf8(zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet1.xml"))),
+                 sheetXmlFor("", "A1"));
+        const Readback r = readBack(QString::fromStdString(file));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.titles, QStringList{QStringLiteral("Empty")});
+    }
+
+    // Many chunks rendered on worker threads give the same bytes as one
+    // thread, and sheets filled in turns each keep their own rows.
+    void threadsAndChunks()
+    {
+        QByteArray reference;
+        for (unsigned threads : {0u, 5u}) {
+            const std::string file = path("chunks.xlsx");
+            {
+                CWorkbook book;
+                book.setThreads(threads);
+                CWorksheet *a = book.CreateSheet(L"A");
+                CWorksheet *b = book.CreateSheet(L"B");
+                // Whole chunks of one sheet, then the two sheets in turns.
+                for (int i = 0; i < 80000; ++i) {
+                    CWorksheet *s = i < 40000 || i % 1000 < 500 ? a : b;
+                    s->BeginRow(0);
+                    s->AddCell(i * 0.001, 0);
+                    s->AddCell(std::sin(i), 0);
+                    if (i % 7 == 0)
+                        s->AddCell("t<", 0);
+                    s->EndRow();
+                }
+                QVERIFY(book.Save(file));
+            }
+            bool crcA = false, crcB = false;
+            const QByteArray xa = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet1.xml"), nullptr, &crcA);
+            const QByteArray xb = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet2.xml"), nullptr, &crcB);
+            QVERIFY(crcA && crcB);
+            QVERIFY(xa.contains(QByteArray("<row r=\"60000\"><c r=\"A60000\"><v>") + number(79499 * 0.001).c_str()));
+            QVERIFY(!xa.contains("<row r=\"60001\""));
+            QVERIFY(xb.contains(QByteArray("<row r=\"20000\"><c r=\"A20000\"><v>") + number(79999 * 0.001).c_str()));
+            QVERIFY(xa.contains("<dimension ref=\"A1:C60000\"/>"));
+            if (threads == 0)
+                reference = xa + xb;
+            else
+                QVERIFY(reference == xa + xb);
+        }
+        const Readback r = readBack(dir.filePath(QStringLiteral("chunks.xlsx")));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.sheets.size(), 2);
+        QCOMPARE(r.sheets[0].size(), 60000);
+        QCOMPARE(r.sheets[1].size(), 20000);
+        QVERIFY(r.sheets[0][45678][0].number == 51178 * 0.001);
+        QVERIFY(r.sheets[1][19999][1].number == std::sin(79999));
+    }
+
+    void package()
+    {
+        const std::string file = path("package.xlsx");
+        {
+            CWorkbook book;
+            for (const wchar_t *t : {L"one", L"two", L"three"})
+                book.CreateSheet(t)->AddCell(1.0, 0);
+            QVERIFY(book.Save(file));
+        }
+        const ZipLayout z = zipLayout(QString::fromStdString(file));
+        QVERIFY(z.valid);
+        QCOMPARE(z.names, (QStringList{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                       "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml",
+                                       "xl/styles.xml", "docProps/core.xml", "docProps/app.xml"}));
+        QVERIFY(!z.extraFields);
+        QVERIFY(!z.zip64);
+        QVERIFY(!z.dataDescriptor);
+        const Readback r = readBack(QString::fromStdString(file));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.titles, (QStringList{"one", "two", "three"}));
+        QVERIFY(zipEntry(QString::fromStdString(file), QStringLiteral("docProps/core.xml")).contains("<dc:creator>Unknown</dc:creator>"));
+        QCOMPARE(QFile::permissions(QString::fromStdString(file)) & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    }
+
+    // k/N after each of the N parts, exactly 1.0 last, on the saving thread,
+    // nothing before the save.
+    void callback()
+    {
+        g_calls.clear();
+        g_threads.clear();
+        CWorkbook book;
+        book.setCallbackFunc(recordCall);
+        for (int s = 0; s < 3; ++s) {
+            CWorksheet *sheet = book.CreateSheet(std::to_wstring(s));
+            for (int i = 0; i < 50000; ++i) {
+                sheet->BeginRow(0);
+                sheet->AddCell(double(i), 0);
+                sheet->EndRow();
+            }
+        }
+        QVERIFY(g_calls.empty());
+        QVERIFY(book.Save(path("callback.xlsx")));
+        const int n = 7 + 3;
+        QCOMPARE(int(g_calls.size()), n);
+        for (int k = 1; k <= n; ++k)
+            QVERIFY(g_calls[k - 1] == double(k) / n);
+        QVERIFY(g_calls.back() == 1.0);
+        for (const std::thread::id &id : g_threads)
+            QVERIFY(id == std::this_thread::get_id());
+    }
+
+    void failedSaves_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("missing folder") << "missing folder";
+        QTest::newRow("target is a folder") << "target is a folder";
+        QTest::newRow("streaming failed") << "streaming failed";
+        QTest::newRow("row limit") << "row limit";
+    }
+    void failedSaves()
+    {
+        QFETCH(QString, failure);
+        QTemporaryDir out;
+        QString target = out.filePath(QStringLiteral("book.xlsx"));
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+
+        g_calls.clear();
+        CWorkbook book;
+        book.setCallbackFunc(recordCall);
+        if (failure == QLatin1String("streaming failed"))
+            book.setTempFolder(QFile::encodeName(out.filePath(QStringLiteral("gone"))).toStdString());
+        if (failure == QLatin1String("row limit"))
+            book.setRowLimit(3);
+        CWorksheet *s = book.CreateSheet(L"S");
+        for (int i = 0; i < 4; ++i) {
+            s->BeginRow(0);
+            s->AddCell(1.0, 0);
+            s->EndRow();
+        }
+        if (failure == QLatin1String("missing folder"))
+            target = out.filePath(QStringLiteral("gone/book.xlsx"));
+        if (failure == QLatin1String("target is a folder")) {
+            target = out.filePath(QStringLiteral("folder.xlsx"));
+            QVERIFY(QDir(out.path()).mkpath(QStringLiteral("folder.xlsx/inside")));
+        }
+        const bool streamingFails = failure == QLatin1String("streaming failed") || failure == QLatin1String("row limit");
+        QCOMPARE(book.streamingFailed(), streamingFails);
+        QVERIFY(!book.Save(QFile::encodeName(target).toStdString()));
+        QVERIFY(g_calls.empty() || g_calls.back() < 1.0);
+
+        QFile check(out.filePath(QStringLiteral("book.xlsx")));
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("earlier"));
+        QStringList left = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QStringList expected{QStringLiteral("book.xlsx")};
+        if (failure == QLatin1String("target is a folder"))
+            expected << QStringLiteral("folder.xlsx");
+        QCOMPARE(left, expected);
+    }
+
+    // Sheet data waits in files that have no name, so no run, killed or
+    // not, leaves any behind.
+    void noTemporaryFiles()
+    {
+        QTemporaryDir temp;
+        {
+            CWorkbook book;
+            book.setTempFolder(QFile::encodeName(temp.path()).toStdString());
+            CWorksheet *s = book.CreateSheet(L"S");
+            for (int i = 0; i < 100000; ++i) {
+                s->BeginRow(0);
+                s->AddCell(double(i), 0);
+                s->EndRow();
+            }
+            QVERIFY(!book.streamingFailed());
+            QVERIFY(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+            QVERIFY(book.Save(QFile::encodeName(temp.filePath(QStringLiteral("out.xlsx"))).toStdString()));
+        }
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("out.xlsx")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxLayer)
+#include "tst_xlsxlayer.moc"
