@@ -47,6 +47,10 @@ ConvertResult convertXlsx(const QString &recording, const QString &output, const
                           ConversionMonitor *monitor, void (*saveProgress)(double))
 {
     ConvertResult r;
+    if (QFileInfo(output).isDir()) { // nothing could replace it
+        r.code = CantCreateOutputFile;
+        return r;
+    }
     SimpleXlsx::CWorkbook workbook;
     workbook.setTempFolder(QFile::encodeName(QFileInfo(output).absolutePath()).toStdString());
     workbook.setCallbackFunc(saveProgress);

@@ -118,6 +118,10 @@ int XlsxSink::begin(const PassContext &ctx)
     baseMs_ = ctx.baseMs;
     lastStart_ = startSec_;
     sheet_ = addSheet(sheetTitle(startSec_, addSeconds(startSec_, sheetSize_)));
+    // No place for the sheet's data (a folder that cannot be written): the
+    // output cannot be made, whatever the rows.
+    if (workbook_.streamingFailed())
+        return CantCreateOutputFile;
     if (addCellNames_)
         writeNames(sheet_, ctx.channelList);
     return workbook_.streamingFailed() ? FailedToWrite : NoError;

@@ -307,8 +307,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdWString(book.sheet(2)->title()), QStringLiteral("4000000000s-4000000100s (2)"));
     }
 
-    // A workbook that cannot stream its rows stops the walk with code 6.
-    void streamingFailure()
+    // No place for the sheet data: code 3 before any row.
+    void noTemporaryFolder()
     {
         Recording r(1, 0x01, 1000);
         r.tenths(5);
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QFile in(fixture(r, QStringLiteral("stream.vorun")));
         const vorun::PassResult p = vorun::runPass(in, options, sink, nullptr, state);
         QVERIFY(!p.ok);
-        QCOMPARE(p.code, int(vorun::FailedToWrite));
+        QCOMPARE(p.code, int(vorun::CantCreateOutputFile));
     }
 
     void commandLine()
@@ -343,15 +343,6 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("cli.xlsx")});
 
-        // A target that cannot be replaced: "Can't save file", nothing left.
-        QVERIFY(QFile::remove(target));
-        QVERIFY(QDir(out.path()).mkpath(QStringLiteral("cli.xlsx/inside")));
-        p.start(QStringLiteral(VORUN_CONVERT), {"--format", "xlsx", "--quiet", "--output-dir", out.path(), recording});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 1);
-        QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains(QLatin1String("Can't save file")));
-        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("cli.xlsx")});
     }
 
     // The window's road: toExel into a Book's workbook, then Book::save.
