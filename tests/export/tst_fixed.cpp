@@ -1,0 +1,227 @@
+// The four-decimal number text against the toolkit's own: its quirks one by
+// one, then tens of millions of values compared with QString::number.
+
+#include "export/fixedformat.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace vorun;
+
+namespace {
+
+quint64 bitsOf(double v)
+{
+    quint64 b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+double fromBits(quint64 b)
+{
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+QString ours(double v)
+{
+    char buf[kMaxFixed4Chars + 1];
+    const char *end = formatFixed4(v, buf);
+    return QString::fromLatin1(buf, int(end - buf));
+}
+
+// Compares values with the toolkit and keeps the first few mismatches.
+class Comparer
+{
+public:
+    void check(double v)
+    {
+        ++count_;
+        const char *end = formatFixed4(v, buf_);
+        const int n = int(end - buf_);
+        if (n > kMaxFixed4Chars) {
+            note(v, QStringLiteral("(longer than kMaxFixed4Chars)"));
+            return;
+        }
+        const QString expected = QString::number(v, 'f', 4);
+        if (expected != QLatin1String(buf_, n))
+            note(v, expected);
+    }
+
+    qint64 count() const { return count_; }
+    qint64 failures() const { return failures_; }
+    QString report() const { return report_; }
+
+private:
+    void note(double v, const QString &expected)
+    {
+        if (++failures_ <= 10)
+            report_ += QStringLiteral("\n  0x%1: toolkit %2, ours %3")
+                           .arg(bitsOf(v), 16, 16, QLatin1Char('0'))
+                           .arg(expected, ours(v));
+    }
+
+    char buf_[kMaxFixed4Chars + 64];
+    qint64 count_ = 0;
+    qint64 failures_ = 0;
+    QString report_;
+};
+
+#define VERIFY_COMPARER(c)                                                                                            \
+    do {                                                                                                              \
+        qInfo("%lld values compared", (c).count());                                                                   \
+        QVERIFY2((c).failures() == 0,                                                                                 \
+                 qPrintable(QStringLiteral("%1 of %2 values differ:").arg((c).failures()).arg((c).count()) +         \
+                            (c).report()));                                                                           \
+    } while (0)
+
+} // namespace
+
+class TestFixed : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cases_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const QString fromToolkit; // rows too long to spell out
+
+        QTest::newRow("zero") << 0.0 << "0.0000";
+        QTest::newRow("negative zero has no sign") << -0.0 << "0.0000";
+        QTest::newRow("negative rounding to zero keeps its sign") << -0.00004 << "-0.0000";
+        QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << "0.0000";
+        QTest::newRow("negative subnormal") << -std::numeric_limits<double>::denorm_min() << "-0.0000";
+        QTest::newRow("smallest normal") << DBL_MIN << "0.0000";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "nan";
+        QTest::newRow("negative nan") << -std::numeric_limits<double>::quiet_NaN() << "nan";
+        QTest::newRow("signalling nan") << std::numeric_limits<double>::signaling_NaN() << "nan";
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "inf";
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << "-inf";
+
+        // Exact ties (odd multiples of 1/32) round away from zero.
+        QTest::newRow("tie 1/32") << 0.03125 << "0.0313";
+        QTest::newRow("tie -1/32") << -0.03125 << "-0.0313";
+        QTest::newRow("tie 3/32") << 0.09375 << "0.0938";
+        QTest::newRow("tie 31/32") << 0.96875 << "0.9688";
+        QTest::newRow("tie 123456.78125") << 123456.78125 << "123456.7813";
+        QTest::newRow("tie -999999.96875") << -999999.96875 << "-999999.9688";
+        QTest::newRow("tie at 2^47") << 140737488355328.03125 << "140737488355328.0313";
+
+        // Decimal boundaries are never exact doubles: the binary value decides.
+        QTest::newRow("0.00005 lies above") << 0.00005 << "0.0001";
+        QTest::newRow("-0.00005 lies above") << -0.00005 << "-0.0001";
+        QTest::newRow("just below 0.00005") << std::nextafter(0.00005, 0.0) << "0.0000";
+        QTest::newRow("0.00015 lies below") << 0.00015 << "0.0001";
+        QTest::newRow("0.00025 lies above") << 0.00025 << "0.0003";
+        QTest::newRow("99999.99995 lies below") << 99999.99995 << "99999.9999";
+
+        QTest::newRow("carry 9.99995") << 9.99995 << "10.0000";
+        QTest::newRow("carry -9.99995") << -9.99995 << "-10.0000";
+        QTest::newRow("carry 0.99995") << 0.99995 << "1.0000";
+        QTest::newRow("plain 2") << 2.0 << "2.0000";
+        QTest::newRow("rounds 12345.67891") << 12345.67891 << "12345.6789";
+        QTest::newRow("rounds 1.23456") << 1.23456 << "1.2346";
+        QTest::newRow("negative half") << -0.5 << "-0.5000";
+
+        QTest::newRow("2^52 - 1/2") << 4503599627370495.5 << "4503599627370495.5000";
+        QTest::newRow("2^53") << 9007199254740992.0 << "9007199254740992.0000";
+        QTest::newRow("2^53 + 2") << 9007199254740994.0 << "9007199254740994.0000";
+        QTest::newRow("2^64 / 10^4") << 1844674407370955.25 << "1844674407370955.2500";
+        QTest::newRow("2^64") << 18446744073709551616.0 << "18446744073709551616.0000";
+        QTest::newRow("1e20") << 1e20 << "100000000000000000000.0000";
+        QTest::newRow("1e22") << 1e22 << "10000000000000000000000.0000";
+        QTest::newRow("1e23 is not exact") << 1e23 << "99999999999999991611392.0000";
+        QTest::newRow("1e300") << 1e300 << fromToolkit;
+        QTest::newRow("DBL_MAX") << DBL_MAX << fromToolkit;
+        QTest::newRow("-DBL_MAX") << -DBL_MAX << fromToolkit;
+    }
+    void cases()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const QString toolkit = QString::number(value, 'f', 4);
+        if (!text.isNull())
+            QCOMPARE(toolkit, text); // the toolkit still behaves as described
+        QCOMPARE(ours(value), toolkit);
+    }
+
+    void longestText()
+    {
+        char buf[kMaxFixed4Chars + 16];
+        const char *end = formatFixed4(-DBL_MAX, buf);
+        QCOMPARE(int(end - buf), kMaxFixed4Chars);
+    }
+
+    // Every odd multiple of 1/32 in (-10^6, 10^6): all the exact ties at
+    // the fifth decimal in the range of the instruments.
+    void ties()
+    {
+        Comparer c;
+        for (qint64 k = -32000000 + 1; k < 32000000; k += 2)
+            c.check(double(k) / 32.0);
+        VERIFY_COMPARER(c);
+    }
+
+    void randomValues_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("typical range") << 0 << 6000000;
+        QTest::newRow("short decimals") << 1 << 4000000;
+        QTest::newRow("near ties") << 2 << 6000000;
+        QTest::newRow("magnitudes up to 2^70") << 3 << 6000000;
+        QTest::newRow("any bit pattern") << 4 << 150000;
+    }
+    void randomValues()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, count);
+        QRandomGenerator64 rng(0x5eed0000u + quint32(kind));
+        Comparer c;
+        for (int i = 0; i < count; ++i) {
+            const quint64 r = rng.generate();
+            const double sign = (r & 1) ? -1.0 : 1.0;
+            const double unit = double(r >> 11) * 0x1p-53; // [0, 1)
+            switch (kind) {
+            case 0: // currents, voltages, time stamps
+                c.check(sign * unit * std::pow(10.0, rng.bounded(7)));
+                break;
+            case 1: { // a few decimal digits, as instruments store them
+                const double digits = double(rng.bounded(1000000000u));
+                c.check(sign * digits / std::pow(10.0, rng.bounded(10)));
+                break;
+            }
+            case 2: { // the neighbours of k + 1/2 at the fourth decimal
+                const double k = std::floor(unit * std::pow(10.0, rng.bounded(15)));
+                double v = (k + 0.5) / 1e4;
+                const int steps = int(rng.bounded(5)) - 2;
+                for (int s = 0; s < steps; ++s)
+                    v = std::nextafter(v, HUGE_VAL);
+                for (int s = 0; s > steps; --s)
+                    v = std::nextafter(v, 0.0);
+                c.check(sign * v);
+                break;
+            }
+            case 3: { // random exponent from 2^-60 to 2^70, random mantissa
+                const quint64 exponent = 1023 - 60 + rng.bounded(131);
+                c.check(fromBits((r & 0x800FFFFFFFFFFFFFull) | (exponent << 52)));
+                break;
+            }
+            default:
+                c.check(fromBits(r));
+                break;
+            }
+        }
+        VERIFY_COMPARER(c);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFixed)
+#include "tst_fixed.moc"
