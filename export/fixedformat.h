@@ -8,7 +8,9 @@ namespace vorun {
 // decimals.
 constexpr int kMaxFixed4Chars = 1 + 309 + 1 + 4;
 
-// Writes the text of v into out (no terminator) and returns its end.
+// Writes the text of v into out, which has room for kMaxFixed4Chars bytes
+// (no terminator), and returns its end. Exact for every double; allocates
+// nothing.
 char *formatFixed4(double v, char *out);
 
 } // namespace vorun

@@ -14,6 +14,22 @@ using namespace vorun;
 
 namespace {
 
+// Under AddressSanitizer, as the suite runs it (full stack unwinding on
+// every allocation), each toolkit text costs some 20 us; the instrumented
+// run compares every 256th value (memory faults show on any of them), the
+// plain build all of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kThinning = 256;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kThinning = 256;
+#else
+constexpr int kThinning = 1;
+#endif
+#else
+constexpr int kThinning = 1;
+#endif
+
 quint64 bitsOf(double v)
 {
     quint64 b;
@@ -164,7 +180,7 @@ private Q_SLOTS:
     void ties()
     {
         Comparer c;
-        for (qint64 k = -32000000 + 1; k < 32000000; k += 2)
+        for (qint64 k = -32000000 + 1; k < 32000000; k += 2 * kThinning)
             c.check(double(k) / 32.0);
         VERIFY_COMPARER(c);
     }
@@ -185,6 +201,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QRandomGenerator64 rng(0x5eed0000u + quint32(kind));
         Comparer c;
+        count /= kThinning;
         for (int i = 0; i < count; ++i) {
             const quint64 r = rng.generate();
             const double sign = (r & 1) ? -1.0 : 1.0;
