@@ -224,8 +224,13 @@ std::string nameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t createMode()
+// An existing target keeps its permissions (as with the CSV output); a new
+// one gets those of any new file.
+mode_t modeFor(const std::string &target)
 {
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -314,7 +319,7 @@ bool CWorkbook::Save(const std::string &path)
     if (fd < 0)
         return false;
     ::close(fd);
-    bool ok = writeParts(temp) && ::chmod(temp.c_str(), createMode()) == 0 && syncFile(temp) &&
+    bool ok = writeParts(temp) && ::chmod(temp.c_str(), modeFor(path)) == 0 && syncFile(temp) &&
               ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());

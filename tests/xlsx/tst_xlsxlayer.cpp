@@ -354,6 +354,18 @@ private Q_SLOTS:
         QCOMPARE(r.titles, (QStringList{"one", "two", "three"}));
         QVERIFY(zipEntry(QString::fromStdString(file), QStringLiteral("docProps/core.xml")).contains("<dc:creator>Unknown</dc:creator>"));
         QCOMPARE(QFile::permissions(QString::fromStdString(file)) & QFileDevice::ReadOther, QFileDevice::ReadOther);
+
+        // A workbook saved over an earlier one keeps that file's permissions.
+        const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(QString::fromStdString(file), own));
+        {
+            CWorkbook book;
+            book.CreateSheet(L"again");
+            QVERIFY(book.Save(file));
+        }
+        const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(QString::fromStdString(file)) & ~user, own);
+        QCOMPARE(readBack(QString::fromStdString(file)).titles, QStringList{QStringLiteral("again")});
     }
 
     // k/N after each of the N parts, exactly 1.0 last, on the saving thread,
