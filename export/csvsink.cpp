@@ -6,8 +6,10 @@
 #include "recording/timefield.h"
 
 #include <QCoreApplication>
+#include <QFileDevice>
 #include <QIODevice>
 #include <cstring>
+#include <fcntl.h>
 
 namespace vorun {
 
@@ -71,6 +73,8 @@ int CsvSink::begin(const PassContext &ctx)
     values_ = ctx.channelList.size();
     baseNull_ = ctx.base.isNull();
     baseMs_ = ctx.baseMs;
+    if (auto *file = qobject_cast<QFileDevice *>(&out_))
+        fd_ = file->handle();
 
     const QChar sepChar = separatorChar(separator_);
     bool utf8 = false;
@@ -120,7 +124,19 @@ bool CsvSink::flush()
     const char *start = buffer_.constData();
     const qint64 n = pos_ - start;
     pos_ = buffer_.data();
-    return n == 0 || out_.write(start, n) == n;
+    if (n == 0)
+        return true;
+    if (out_.write(start, n) != n)
+        return false;
+    // The output is synced to disk before it replaces the target. Starting
+    // the writeback of each finished stretch now lets the disk work while
+    // the walk formats the next one, so that the final sync waits for little.
+    written_ += n;
+    if (fd_ >= 0 && written_ - writebackFrom_ >= kWritebackBytes) {
+        ::sync_file_range(fd_, writebackFrom_, written_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = written_;
+    }
+    return true;
 }
 
 } // namespace vorun

@@ -42,6 +42,10 @@ private:
     bool baseNull_ = true;
     qint64 baseMs_ = 0;
     int width_ = 4;
+    int fd_ = -1; // the output's descriptor when it is a file
+    qint64 written_ = 0;
+    qint64 writebackFrom_ = 0;
+    static constexpr qint64 kWritebackBytes = 16 << 20;
 };
 
 } // namespace vorun
