@@ -38,20 +38,6 @@ namespace {
 
 const char kGreenMark[] = "<font color='green'>";
 
-// A duration in whole seconds, truncated toward zero. A broken recording may
-// carry any double in its duration block; NaN and values beyond 64 bits get
-// a defined result instead of an undefined conversion.
-qint64 wholeSeconds(double seconds)
-{
-    if (seconds != seconds)
-        return 0;
-    if (seconds >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (seconds <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(seconds);
-}
-
 int clampToInt(qint64 v)
 {
     return int(qBound<qint64>(std::numeric_limits<int>::min(), v, std::numeric_limits<int>::max()));
@@ -254,14 +240,7 @@ void MainWindow::fillAttributes(SwapFileInfo &info)
     attributes.sheetSize = ui->spinBoxSheetSize->value();
     attributes.startSec = ui->lineEditStart->text().toInt();
     attributes.relativeTime = ui->radioButtonTimeRelative->isChecked();
-    const SwapFileInfo empty;
-    const SwapFileInfo &from = info.valid ? info : empty;
-    attributes.version = from.version;
-    attributes.channels = from.channels;
-    attributes.channelMask = from.channelMask;
-    attributes.samplePeriod = from.samplePeriod;
-    attributes.duration = wholeSeconds(from.duration);
-    attributes.startTime = from.startTime;
+    vorun::applySummary(attributes, info);
 }
 
 void MainWindow::fillFileInfo(SwapFileInfo &info)
@@ -271,7 +250,7 @@ void MainWindow::fillFileInfo(SwapFileInfo &info)
         if (!busy)
             ui->pushButtonStart->setEnabled(true);
         setStatus(QString());
-        const int top = clampToInt(wholeSeconds(info.duration));
+        const int top = clampToInt(vorun::wholeSeconds(info.duration));
         delete ui->lineEditStart->validator();
         ui->lineEditStart->setValidator(new QIntValidator(0, top, this));
         if (ui->lineEditStart->text().toLongLong() > info.duration)

@@ -194,12 +194,7 @@ int main(int argc, char *argv[])
             fail(QStringLiteral("no start time in this recording"));
             continue;
         }
-        options.version = summary.version;
-        options.channels = summary.channels;
-        options.channelMask = summary.channelMask;
-        options.samplePeriod = summary.samplePeriod;
-        options.duration = qint64(summary.duration);
-        options.startTime = summary.startTime;
+        vorun::applySummary(options, summary);
 
         const QString target = vorun::outputPathFor(path, options.xlsx, outDir);
         const QString key = QFileInfo(target).absoluteFilePath();

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <limits>
+
 namespace vorun {
 
 int readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
@@ -31,6 +33,29 @@ int readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
         info.duration = duration;
     file.close();
     return code;
+}
+
+qint64 wholeSeconds(double seconds)
+{
+    if (seconds != seconds)
+        return 0;
+    if (seconds >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (seconds <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(seconds);
+}
+
+void applySummary(Attributes &options, const SwapFileInfo &info)
+{
+    const SwapFileInfo empty;
+    const SwapFileInfo &from = info.valid ? info : empty;
+    options.version = from.version;
+    options.channels = from.channels;
+    options.channelMask = from.channelMask;
+    options.samplePeriod = from.samplePeriod;
+    options.duration = wholeSeconds(from.duration);
+    options.startTime = from.startTime;
 }
 
 QString summaryText(const SwapFileInfo &info)

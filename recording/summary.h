@@ -16,6 +16,16 @@ namespace vorun {
 // read. On a duration-block failure info stays valid with duration 0.
 int readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info);
 
+// A duration in whole seconds, truncated toward zero. A broken recording may
+// carry any double in its duration block; NaN gives 0 and values beyond 64
+// bits are clamped instead of an undefined conversion.
+qint64 wholeSeconds(double seconds);
+
+// Copies the summary into the options' recording fields; an invalid summary
+// gives the values of an empty one (version 2, 3 channels, mask 1, period 1,
+// duration 0, no start time).
+void applySummary(Attributes &options, const SwapFileInfo &info);
+
 // The summary panel's text, captions translated in context "MainWindow"
 // (English where no translator is installed). Empty for an invalid summary.
 QString summaryText(const SwapFileInfo &info);
