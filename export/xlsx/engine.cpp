@@ -186,18 +186,19 @@ void Engine::process(Chunk &chunk, Deflater &deflater, std::vector<char> &xml)
     chunk.xmlBytes = deflater.bytesIn();
 }
 
-// Main thread: appends a finished chunk to its sheet's temporary file.
+// Main thread: appends a finished chunk to the workbook's temporary file.
 void Engine::writeOut(Chunk &chunk)
 {
     CWorksheet &sheet = *chunk.sheet;
-    if (!chunk.ok || sheet.fd_ < 0 || book_.streamingFailed()) {
+    if (!chunk.ok || book_.fd_ < 0 || book_.streamingFailed()) {
         book_.markFailed();
         return;
     }
+    const std::uint64_t at = book_.fileEnd_;
     const unsigned char *p = chunk.deflated.data();
     std::size_t n = chunk.deflated.size();
     while (n) {
-        const ssize_t w = ::write(sheet.fd_, p, n);
+        const ssize_t w = ::write(book_.fd_, p, n);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -207,6 +208,13 @@ void Engine::writeOut(Chunk &chunk)
         p += w;
         n -= std::size_t(w);
     }
+    const std::uint64_t length = chunk.deflated.size();
+    book_.fileEnd_ += length;
+    // Consecutive chunks of one sheet make one piece.
+    if (!sheet.extents_.empty() && sheet.extents_.back().first + sheet.extents_.back().second == at)
+        sheet.extents_.back().second += length;
+    else
+        sheet.extents_.emplace_back(at, length);
     sheet.crc_ = crcCombine(sheet.crc_, chunk.crc, chunk.xmlBytes);
     sheet.xmlBytes_ += chunk.xmlBytes;
     sheet.zBytes_ += chunk.deflated.size();

@@ -28,11 +28,7 @@ CWorksheet::CWorksheet(CWorkbook &book, const UniString &title, std::size_t inde
 {
 }
 
-CWorksheet::~CWorksheet()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+CWorksheet::~CWorksheet() = default;
 
 // Room for `bytes` more of this sheet's log: when another sheet is being
 // filled, or this chunk is full, the chunk goes to the workers and a fresh
@@ -265,6 +261,8 @@ CWorkbook::~CWorkbook()
     // Workers first: they may still render chunks of the sheets.
     engine_.reset();
     sheets_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void CWorkbook::setThreads(unsigned threads)
@@ -273,28 +271,29 @@ void CWorkbook::setThreads(unsigned threads)
         threads_ = threads;
 }
 
-int CWorkbook::openTempFile()
+bool CWorkbook::openTempFile()
 {
+    if (fd_ >= 0)
+        return true;
     std::string folder = tempFolder_;
     if (folder.empty()) {
         const char *env = std::getenv("TMPDIR");
         folder = env && *env ? env : "/tmp";
     }
     std::string name = folder + "/.vorun-sheet-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return -1;
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0)
+        return false;
     // Nothing stays behind, whatever ends this process.
     ::unlink(name.c_str());
-    return fd;
+    return true;
 }
 
 CWorksheet *CWorkbook::CreateSheet(const UniString &title)
 {
     sheets_.emplace_back(new CWorksheet(*this, title, sheets_.size()));
     CWorksheet *sheet = sheets_.back().get();
-    sheet->fd_ = openTempFile();
-    if (sheet->fd_ < 0)
+    if (!openTempFile())
         markFailed();
     return sheet;
 }
@@ -371,15 +370,18 @@ bool CWorkbook::writeParts(const std::string &tempPath)
         const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
         if (!zip.open(name.c_str(), xml >= 0xFFFFFFFFu || z >= 0xFFFFFFFFu) || !zip.write(zHead.data(), zHead.size()))
             return false;
-        std::uint64_t offset = 0;
-        while (offset < s.zBytes_) {
-            const std::size_t want = std::size_t(std::min<std::uint64_t>(block.size(), s.zBytes_ - offset));
-            const ssize_t got = ::pread(s.fd_, block.data(), want, off_t(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0 || !zip.write(block.data(), std::size_t(got)))
-                return false;
-            offset += std::uint64_t(got);
+        for (const auto &extent : s.extents_) {
+            std::uint64_t offset = extent.first;
+            const std::uint64_t end = extent.first + extent.second;
+            while (offset < end) {
+                const std::size_t want = std::size_t(std::min<std::uint64_t>(block.size(), end - offset));
+                const ssize_t got = ::pread(fd_, block.data(), want, off_t(offset));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0 || !zip.write(block.data(), std::size_t(got)))
+                    return false;
+                offset += std::uint64_t(got);
+            }
         }
         if (!zip.write(zFoot.data(), zFoot.size()) || !zip.close(xml, crc) || !progress())
             return false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SimpleXlsx {
@@ -68,8 +69,9 @@ private:
     std::uint32_t lastCellRow_ = 0;  // last row holding a cell
     bool inRow_ = false;
 
-    // Sheet data written so far (deflated, in the temporary file).
-    int fd_ = -1;
+    // Sheet data written so far: deflated, in these pieces of the
+    // workbook's temporary file (offset, length), in order.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> extents_;
     std::uint64_t xmlBytes_ = 0;
     std::uint64_t zBytes_ = 0;
     std::uint32_t crc_ = 0;
@@ -104,8 +106,8 @@ public:
     // saved.
     bool streamingFailed() const { return failed_; }
 
-    // Folder for the temporary sheet data of sheets created afterwards.
-    // Empty (the default): the system's temporary folder.
+    // Folder for the temporary sheet data; takes effect before the first
+    // sheet. Empty (the default): the system's temporary folder.
     void setTempFolder(const std::string &folder) { tempFolder_ = folder; }
     const std::string &tempFolder() const { return tempFolder_; }
 
@@ -123,7 +125,7 @@ private:
     friend class detail::Engine;
     void markFailed() { failed_ = true; }
     detail::Engine &engine();
-    int openTempFile();
+    bool openTempFile();
     bool writeParts(const std::string &tempPath);
 
     UniString author_;
@@ -131,6 +133,8 @@ private:
     std::vector<std::unique_ptr<CWorksheet>> sheets_;
     CWorksheet *active_ = nullptr;
     std::unique_ptr<detail::Engine> engine_;
+    int fd_ = -1; // the sheets' data, one file without a name
+    std::uint64_t fileEnd_ = 0;
     void (*callback_)(double) = nullptr;
     std::uint32_t rowLimit_ = kMaxRows;
     bool failed_ = false;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace SimpleXlsx;
@@ -366,6 +367,40 @@ private Q_SLOTS:
         const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
         QCOMPARE(QFile::permissions(QString::fromStdString(file)) & ~user, own);
         QCOMPARE(readBack(QString::fromStdString(file)).titles, QStringList{QStringLiteral("again")});
+    }
+
+    // Thousands of sheets share one temporary file: no limit on open files
+    // stops them.
+    void manySheets()
+    {
+        const std::string file = path("many.xlsx");
+        const int n = 3000;
+        rlimit before;
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
+        rlimit low = before;
+        low.rlim_cur = 256;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        {
+            CWorkbook book;
+            for (int i = 0; i < n; ++i) {
+                CWorksheet *s = book.CreateSheet(std::to_wstring(i));
+                s->AddCell(double(i), 0);
+                s->AddCell(std::to_string(i).c_str(), 0);
+            }
+            const bool failed = book.streamingFailed();
+            const bool saved = book.Save(file);
+            setrlimit(RLIMIT_NOFILE, &before);
+            QVERIFY(!failed);
+            QVERIFY(saved);
+        }
+        const ZipLayout z = zipLayout(QString::fromStdString(file));
+        QVERIFY(z.valid);
+        QCOMPARE(z.names.size(), n + 7);
+        QVERIFY(!z.zip64);
+        bool crc = false;
+        const QByteArray xml = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet2345.xml"), nullptr, &crc);
+        QVERIFY(crc);
+        QVERIFY(xml.contains("<row r=\"1\"><c r=\"A1\"><v>2344</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>2344</t></is></c></row>"));
     }
 
     // k/N after each of the N parts, exactly 1.0 last, on the saving thread,
