@@ -19,6 +19,7 @@
 #include <limits>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace SimpleXlsx;
 
@@ -434,6 +435,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("failure");
         QTest::newRow("missing folder") << "missing folder";
+        QTest::newRow("folder not writable") << "folder not writable";
         QTest::newRow("target is a folder") << "target is a folder";
         QTest::newRow("streaming failed") << "streaming failed";
         QTest::newRow("row limit") << "row limit";
@@ -463,6 +465,16 @@ private Q_SLOTS:
         }
         if (failure == QLatin1String("missing folder"))
             target = out.filePath(QStringLiteral("gone/book.xlsx"));
+        if (failure == QLatin1String("folder not writable")) {
+            // chmod stops no one running as root; a read-only file system does.
+            if (geteuid() == 0) {
+                target = QStringLiteral("/proc/book.xlsx");
+            } else {
+                QVERIFY(QDir(out.path()).mkdir(QStringLiteral("ro")));
+                QVERIFY(QFile::setPermissions(out.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                target = out.filePath(QStringLiteral("ro/book.xlsx"));
+            }
+        }
         if (failure == QLatin1String("target is a folder")) {
             target = out.filePath(QStringLiteral("folder.xlsx"));
             QVERIFY(QDir(out.path()).mkpath(QStringLiteral("folder.xlsx/inside")));
@@ -480,6 +492,12 @@ private Q_SLOTS:
         QStringList expected{QStringLiteral("book.xlsx")};
         if (failure == QLatin1String("target is a folder"))
             expected << QStringLiteral("folder.xlsx");
+        if (failure == QLatin1String("folder not writable") && geteuid() != 0) {
+            expected << QStringLiteral("ro");
+            QVERIFY(QDir(out.filePath(QStringLiteral("ro"))).isEmpty());
+            QFile::setPermissions(out.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        expected.sort();
         QCOMPARE(left, expected);
     }
 
