@@ -3,7 +3,8 @@
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run every test, then
 #                     build again with AddressSanitizer and UndefinedBehavior-
-#                     Sanitizer (build-asan/, clang) and run every test there too
+#                     Sanitizer (build-asan/, clang) and run every test there too,
+#                     the fuzz targets included (fuzz/README.md)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -39,7 +40,7 @@ sanitizer_env() {
 }
 
 build_sanitized() {
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUN_SANITIZE=ON
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUN_SANITIZE=ON -DVORUN_FUZZ=ON
     cmake --build build-asan -j"$(nproc)"
 }
 

@@ -130,15 +130,65 @@ private Q_SLOTS:
         QVERIFY(writeSyntheticRecording(big, kBigRecords, 3, 0x07, 1, 1765000000000));
     }
 
+    // The disk fills up while the output is written: for CSV while lines
+    // stream; for XLSX while rows stream into the workbook's temporary data
+    // (code 6) or when the package is saved (code 4).
+    void diskFull_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QByteArrayList>("messages");
+        QTest::newRow("csv") << "csv" << qint64(3 << 20) << QByteArrayList{"Failed to write to file"};
+        const QByteArrayList xlsx{"Failed to write to file", "Can't save file"};
+        QTest::newRow("xlsx, small limit") << "xlsx" << qint64(64 << 10) << xlsx;
+        QTest::newRow("xlsx, large limit") << "xlsx" << qint64(3 << 20) << xlsx;
+    }
     void diskFull()
     {
-        const QString out = makeDir(QStringLiteral("full"));
-        QVERIFY(writeFile(out + QStringLiteral("/big.csv"), kEarlier));
-        const Run r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--output-dir"), out, big}, 3 << 20);
+        QFETCH(QString, format);
+        QFETCH(qint64, limit);
+        QFETCH(QByteArrayList, messages);
+        const QString out = makeDir(QStringLiteral("full-") + QString::number(limit) + format);
+        const QString target = out + QStringLiteral("/big.") + format;
+        QVERIFY(writeFile(target, kEarlier));
+        const Run r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--format"), format,
+                                  QStringLiteral("--sheet-size"), QStringLiteral("50"),
+                                  QStringLiteral("--output-dir"), out, big}, limit);
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, big.toLocal8Bit() + ": Failed to write to file\n");
-        QCOMPARE(readAll(out + QStringLiteral("/big.csv")), kEarlier);
-        QCOMPARE(entries(out), QStringList{QStringLiteral("big.csv")});
+        bool known = false;
+        for (const QByteArray &m : messages)
+            known = known || r.err == big.toLocal8Bit() + ": " + m + '\n';
+        QVERIFY2(known, r.err.constData());
+        QCOMPARE(readAll(target), kEarlier);
+        QCOMPARE(entries(out), QStringList{QFileInfo(target).fileName()});
+    }
+
+    // A duration block holding NaN or a value beyond 64 bits converts like
+    // any other recording (NaN and huge never stop the walk, a negative one
+    // stops it before the first record).
+    void durationOutOfRange_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("nan") << qQNaN() << 4;
+        QTest::newRow("1e300") << 1e300 << 4;
+        QTest::newRow("-1e300") << -1e300 << 0;
+    }
+    void durationOutOfRange()
+    {
+        QFETCH(double, duration);
+        QFETCH(int, lines);
+        const QString work = makeDir(QStringLiteral("duration"));
+        RecordingBuilder b;
+        b.channels(1, 0x01).ramp(3).record(duration, {1.0});
+        const QString rec = work + QStringLiteral("/d.vorun");
+        QVERIFY(b.writeTo(rec));
+        for (const QString &format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
+            const Run r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--format"), format, rec});
+            QCOMPARE(r.err, QByteArray());
+            QCOMPARE(r.exitCode, 0);
+        }
+        QCOMPARE(readAll(work + QStringLiteral("/d.csv")).count('\n'), lines);
     }
 
     // Another process truncates the recording while its records are being

@@ -1,0 +1,129 @@
+#pragma once
+// What the fuzz targets share: the options taken from the first bytes of an
+// input, the rest written out as the recording, and the checks that hold for
+// every conversion whatever the bytes.
+
+#include "recording/format.h"
+#include "recording/header.h"
+#include "recording/pass.h"
+#include "recording/summary.h"
+#include "recording/swapfileinfo.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+// Input layout: six option bytes, then the recording's bytes.
+//   0: flags: 1 header line, 2 absolute time, 4 names row, 8 range length
+//      set (else -1, to the end), 16 small sheet row limit
+//   1: separator byte (white space stands for ',': the faces trim it away)
+//   2: start second, low 4 bits
+//   3: range length in seconds, low 4 bits (with flag 8)
+//   4: seconds per sheet, 1 + low 3 bits; row limit 2 + high 4 bits (flag 16)
+//   5: maximum sheets, 1 + low 3 bits
+constexpr std::size_t kOptionBytes = 6;
+
+struct Input {
+    Attributes options;
+    std::uint32_t rowLimit = 0; // 0: the format's own
+    QByteArray recording;
+};
+
+inline Input parse(const std::uint8_t *data, std::size_t size)
+{
+    Input in;
+    std::uint8_t o[kOptionBytes] = {0, ',', 0, 0, 0, 0};
+    const std::size_t n = size < kOptionBytes ? size : kOptionBytes;
+    for (std::size_t i = 0; i < n; ++i)
+        o[i] = data[i];
+    Attributes &a = in.options;
+    a.addHeader = o[0] & 1;
+    a.relativeTime = !(o[0] & 2);
+    a.addCellNames = o[0] & 4;
+    a.convertLength = (o[0] & 8) ? (o[3] & 0x0F) : -1;
+    a.separator = (o[1] == ' ' || (o[1] >= '\t' && o[1] <= '\r')) ? ',' : char(o[1]);
+    a.startSec = o[2] & 0x0F;
+    a.sheetSize = 1 + (o[4] & 0x07);
+    a.maxSheets = 1 + (o[5] & 0x07);
+    if (o[0] & 16)
+        in.rowLimit = 2 + (o[4] >> 4);
+    in.recording = QByteArray(reinterpret_cast<const char *>(data) + n, int(size - n));
+    return in;
+}
+
+[[noreturn]] inline void fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+// A folder of this process for the recording and the outputs; in memory
+// where the system offers it, as a workbook's save syncs its file.
+inline const QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/vorun-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/vorun-fuzz-XXXXXX"));
+    if (!dir.isValid())
+        fail("no work folder");
+    return dir;
+}
+
+
+inline QString writeRecording(const QByteArray &bytes)
+{
+    const QString path = workDir().filePath(QStringLiteral("input.vorun"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        fail("cannot write the recording");
+    return path;
+}
+
+// The summary as the faces read it, and the options it completes (as the
+// window's fillAttributes and vorun-convert do). False when it is refused.
+inline bool summarize(const QString &path, Attributes &a)
+{
+    QFile file(path);
+    vorun::RecordingHeader h;
+    SwapFileInfo info;
+    const int code = vorun::readSummary(file, h, info);
+    const QString text = vorun::summaryText(info);
+    if (info.valid == text.isEmpty())
+        fail("summary text and validity disagree");
+    if (code == vorun::FailedToRead)
+        fail("a recording nobody shrinks failed to read");
+    if (code)
+        return false;
+    vorun::applySummary(a, info);
+    return true;
+}
+
+// Checks after any pass: a read fault means the walk read outside the file
+// (nobody shrinks it here), and never more records than the file holds.
+inline void checkPass(const vorun::PassResult &r, const vorun::PassContext &state, qint64 fileSize)
+{
+    if (r.code == vorun::FailedToRead)
+        fail("read fault: the walk left the file");
+    if (r.ok && r.code)
+        fail("success with an error code");
+    if (!r.ok && !r.canceled && !r.code)
+        fail("failure without an error code");
+    if (r.ok) {
+        const qint64 rs = vorun::recordSizeOf(state.header.channels);
+        if (state.span.startOffset < 512 || state.span.spanBytes < 0
+            || state.span.startOffset + state.span.spanBytes > fileSize - 120
+            || state.span.recordCount * rs > state.span.spanBytes)
+            fail("span outside the record area");
+    }
+}
+
+} // namespace fuzz
