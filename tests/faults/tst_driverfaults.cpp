@@ -1,0 +1,209 @@
+// The window's conversion driver under faults from outside: a disk that
+// fills up, a recording cut short while it converts, recordings that are
+// not plain files. Each run ends in the red status with the code's message,
+// leaves an earlier output as it was and no partial file, and the window
+// goes on to convert the next recording.
+
+#include "tests/app/appfixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray kEarlier("earlier\n");
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A file-size limit on this process for as long as it lives: the disk is
+// full past `bytes`. SIGXFSZ is ignored so that writes fail instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = saved_;
+        lim.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_;
+    void (*previous_)(int);
+};
+
+QString redStatus(const char *message)
+{
+    return QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(QLatin1String(message));
+}
+
+} // namespace
+
+class TestDriverFaults : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *dir = nullptr;
+    QString path(const QString &name) const { return dir->filePath(name); }
+    QStringList entries() const
+    {
+        return QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // After a failure the window converts a sound recording as usual.
+    void windowGoesOn(MainWindow &w)
+    {
+        QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
+        flushDeferredDeletes(); // what the event loop does after on_start
+        QVERIFY(visibleProgressDialogs().isEmpty());
+        QVERIFY(RecordingBuilder().channels(1, 0x01).ramp(3).writeTo(path("after.vorun")));
+        child<QLineEdit>(w, "lineEditName")->setText(path("after.vorun"));
+        w.on_start();
+        QCOMPARE(w.errorCode, 0);
+        QVERIFY(statusOf(w).startsWith(QLatin1String("<font color='green'>")));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        forgetSettings();
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+    }
+    void cleanup()
+    {
+        flushDeferredDeletes();
+        delete dir;
+        dir = nullptr;
+    }
+
+    void diskFull_data()
+    {
+        QTest::addColumn<bool>("xlsx");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("sheetSize");
+        QTest::addColumn<int>("code");
+        QTest::newRow("csv") << false << qint64(1 << 20) << 100 << 6;
+        QTest::newRow("xlsx, one sheet") << true << qint64(16 << 10) << 100 << 6;
+        QTest::newRow("xlsx, two sheets") << true << qint64(1 << 20) << 10 << 6;
+    }
+    void diskFull()
+    {
+        QFETCH(bool, xlsx);
+        QFETCH(qint64, limit);
+        QFETCH(int, sheetSize);
+        QFETCH(int, code);
+        const QString output = path(xlsx ? "rec.xlsx" : "rec.csv");
+        QVERIFY(writeRamp(path("rec.vorun"), 200000));
+        QVERIFY(writeFile(output, kEarlier));
+        const QStringList before = entries();
+
+        MainWindow w;
+        child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+        child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
+        child<QSpinBox>(w, "spinBoxSheetSize")->setValue(sheetSize);
+        {
+            FileSizeLimit full(limit);
+            w.on_start();
+        }
+        QCOMPARE(w.errorCode, code);
+        QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(w.errorString()));
+        QCOMPARE(readAll(output), kEarlier);
+        QCOMPARE(entries(), before);
+        windowGoesOn(w);
+    }
+
+    // Another process cuts the recording short while the pass walks it: the
+    // copy out of the mapping faults, and the run fails with code 7.
+    void recordingTruncatedWhileConverting_data()
+    {
+        QTest::addColumn<bool>("xlsx");
+        QTest::newRow("csv") << false;
+        QTest::newRow("xlsx") << true;
+    }
+    void recordingTruncatedWhileConverting()
+    {
+        QFETCH(bool, xlsx);
+        const QString rec = path("cut.vorun");
+        const QString output = path(xlsx ? "cut.xlsx" : "cut.csv");
+        QVERIFY(writeRamp(rec, 200000));
+        QVERIFY(writeFile(output, kEarlier));
+        const QStringList before = entries();
+
+        MainWindow w;
+        child<QLineEdit>(w, "lineEditName")->setText(rec);
+        child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
+        int seen = 0;
+        {
+            // The first call comes when the dialog shows, before the file is
+            // opened; the second after the first record, with the first block
+            // of records copied and the rest still to come.
+            DialogWatcher watcher([&](QProgressDialog *) {
+                if (++seen == 2)
+                    QVERIFY(QFile::resize(rec, 512 + 120 + 32 * 10));
+            });
+            w.on_start();
+        }
+        QVERIFY(seen >= 2);
+        QCOMPARE(w.errorCode, 7);
+        QCOMPARE(statusOf(w), redStatus("Failed to read file"));
+        QCOMPARE(readAll(output), kEarlier);
+        QCOMPARE(entries(), before);
+        windowGoesOn(w);
+    }
+
+    // Names typed into the window that are no recording at all.
+    void notARecording_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("/dev/zero") << "/dev/zero";
+    }
+    void notARecording()
+    {
+        QFETCH(QString, kind);
+        QString rec = kind;
+        if (kind == QLatin1String("folder")) {
+            rec = path("folder.vorun");
+            QVERIFY(QDir().mkdir(rec));
+        } else if (kind == QLatin1String("fifo")) {
+            rec = path("fifo.vorun");
+            QCOMPARE(::mkfifo(QFile::encodeName(rec).constData(), 0600), 0);
+        }
+        const QStringList before = entries();
+        MainWindow w;
+        // Typing the name refreshes the summary; a FIFO must not block it.
+        child<QLineEdit>(w, "lineEditName")->setText(rec);
+        QTest::keyClick(child<QLineEdit>(w, "lineEditName"), Qt::Key_Return);
+        w.on_start();
+        QCOMPARE(w.errorCode, 2);
+        QCOMPARE(statusOf(w), redStatus("Can't open file"));
+        QCOMPARE(entries(), before);
+        windowGoesOn(w);
+    }
+};
+
+QTEST_MAIN(TestDriverFaults)
+#include "tst_driverfaults.moc"
