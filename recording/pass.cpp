@@ -5,7 +5,10 @@
 #include "recording/swapfileinfo.h"
 
 #include <QFile>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace vorun {
 
@@ -22,6 +25,18 @@ namespace {
 // of any size (8, 16, 24 or 32 bytes) fits exactly in 96-byte units.
 constexpr std::size_t kStageBytes = 96 * 1024;
 constexpr qint64 kProgressEvery = 1000;
+// Pages of the span that the walk has left behind are handed back every so
+// often, so that the process's memory stays flat however long the recording.
+constexpr qint64 kReleaseEvery = qint64(8) << 20;
+
+void releaseConsumed(const uchar *from, const uchar *to)
+{
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t a = (std::uintptr_t(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t b = std::uintptr_t(to) & ~(page - 1);
+    if (b > a)
+        madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
+}
 
 struct Closer {
     QFile &file;
@@ -55,8 +70,13 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
     double previous = 0.0;
     qint64 untilProgress = 1; // progress after record 0, then every 1000
     bool stop = monitor && monitor->canceled();
+    qint64 releasedUpTo = 0;
 
     for (qint64 i = 0; i < count;) {
+        if (i * rs - releasedUpTo >= kReleaseEvery) {
+            releaseConsumed(spanData + releasedUpTo, spanData + i * rs);
+            releasedUpTo = i * rs;
+        }
         const qint64 n = qMin(perStage, count - i);
         if (!copyFromMapping(stage, spanData + i * rs, std::size_t(n * rs)))
             return failed(FailedToRead);
