@@ -333,8 +333,8 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
 
     const QString output = vorun::outputPathFor(fileName, attributes.xlsx);
     bool ok = false;
-    if (vorun::isSameFile(fileName, output)) {
-        // Never write over the recording itself.
+    if (vorun::isForbiddenOutput(fileName, output)) {
+        // Never write over the recording itself, nor try to replace a folder.
         on_swapFileError(vorun::CantCreateOutputFile);
         showFailure();
     } else if (attributes.xlsx) {

@@ -47,10 +47,6 @@ ConvertResult convertXlsx(const QString &recording, const QString &output, const
                           ConversionMonitor *monitor, void (*saveProgress)(double))
 {
     ConvertResult r;
-    if (QFileInfo(output).isDir()) { // nothing could replace it
-        r.code = CantCreateOutputFile;
-        return r;
-    }
     SimpleXlsx::CWorkbook workbook;
     workbook.setTempFolder(QFile::encodeName(QFileInfo(output).absolutePath()).toStdString());
     workbook.setCallbackFunc(saveProgress);
@@ -80,7 +76,7 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
                                const Attributes &options, ConversionMonitor *monitor,
                                void (*saveProgress)(double))
 {
-    if (isSameFile(recording, output)) {
+    if (isForbiddenOutput(recording, output)) {
         ConvertResult r;
         r.code = CantCreateOutputFile;
         return r;

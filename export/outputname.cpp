@@ -22,4 +22,9 @@ bool isSameFile(const QString &recording, const QString &output)
     return !a.isEmpty() && a == b;
 }
 
+bool isForbiddenOutput(const QString &recording, const QString &output)
+{
+    return isSameFile(recording, output) || QFileInfo(output).isDir();
+}
+
 } // namespace vorun

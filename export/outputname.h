@@ -13,4 +13,9 @@ QString outputPathFor(const QString &recording, bool xlsx, const QString &output
 // True when writing `output` would replace the recording itself.
 bool isSameFile(const QString &recording, const QString &output);
 
+// True when no output may be written at `output`: it is the recording
+// itself, or a folder that no file could replace. Both are refused before
+// any conversion work with code 3.
+bool isForbiddenOutput(const QString &recording, const QString &output);
+
 } // namespace vorun

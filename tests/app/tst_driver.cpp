@@ -161,8 +161,8 @@ void TestDriver::failures_data()
         QTest::addRow("%swrong version", f) << xlsx << "rec.vorun" << 3 << "" << 1;
         QTest::addRow("%stoo many channels", f) << xlsx << "rec.vorun" << -4 << "" << 11;
         QTest::addRow("%soutput would be the recording", f) << xlsx << (xlsx ? "rec.xlsx" : "rec.csv") << 2 << "" << 3;
-        // The CSV output cannot be created there; the workbook cannot be saved.
-        QTest::addRow("%starget is a folder", f) << xlsx << "rec.vorun" << 2 << (xlsx ? "rec.xlsx" : "rec.csv") << (xlsx ? 4 : 3);
+        // No file can replace a folder: refused before any conversion work.
+        QTest::addRow("%starget is a folder", f) << xlsx << "rec.vorun" << 2 << (xlsx ? "rec.xlsx" : "rec.csv") << 3;
     }
 }
 
