@@ -359,6 +359,12 @@ void MainWindow::showFailure()
     setStatus(QStringLiteral("<font color='red'>%1 %2</font>").arg(tr("Oops! Something went wrong."), errorString()));
 }
 
+void MainWindow::showWritten(const QString &output)
+{
+    // Escaped, so that a path holding '<' or '&' reads as it is.
+    setStatus(QStringLiteral("<font color='green'>%1</font>").arg(output.toHtmlEscaped()));
+}
+
 void MainWindow::showCanceled()
 {
     setStatus(QStringLiteral("<font color='%1'>%2</font>").arg(QStringLiteral("blue"), tr("Canceled.")));
@@ -385,7 +391,7 @@ bool MainWindow::convertCsv(SwapFile &swapFile, QString &fileName, const QString
         }
     }
     if (ok)
-        setStatus(QStringLiteral("<font color='green'>%1</font>").arg(output));
+        showWritten(output);
     else if (swapFile.canceled)
         showCanceled();
     else
@@ -430,7 +436,7 @@ bool MainWindow::convertXlsx(SwapFile &swapFile, QString &fileName, Book &book, 
     qDebug() << "Well done!";
 
     if (saved) {
-        setStatus(QStringLiteral("<font color='green'>%1</font>").arg(output));
+        showWritten(output);
         return true;
     }
     on_swapFileError(vorun::CantSaveFile);
@@ -493,6 +499,11 @@ void MainWindow::openOutputFolder(QString &text)
     QString path = text.mid(at).trimmed();
     path.remove(QLatin1String(kGreenMark));
     path.remove(QLatin1String("</font>"));
+    // The path went in escaped (showWritten); undo it, '&' last.
+    path.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
     folderOpener(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 

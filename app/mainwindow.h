@@ -103,6 +103,7 @@ private:
     bool convertXlsx(SwapFile &swapFile, QString &fileName, Book &book, const QString &output,
                      const QElapsedTimer &clock);
     void showFailure();
+    void showWritten(const QString &output);
     void showCanceled();
 
     Ui::MainWindow *ui;

@@ -68,6 +68,8 @@ void TestDriver::csvRun_data()
     QTest::newRow("header, semicolon, two dots")
         << "run.1.vorun" << "run.1.csv" << true << ";"
         << QByteArray("Time:sec; #0:\xb5" "A; #1:V; #2:V\n0.0000; 1.5000; -2.2500; 3.0000\n");
+    QTest::newRow("markup in the name") << "R&D <2>.vorun" << "R&D <2>.csv" << false << ","
+                                        << QByteArray("0.0000, 1.5000, -2.2500, 3.0000\n");
 }
 
 void TestDriver::csvRun()
@@ -100,7 +102,7 @@ void TestDriver::csvRun()
         child<QPushButton>(w, "pushButtonStart")->click();
     }
     QCOMPARE(labels, QStringList{"Converting..."});
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path(output)));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path(output).toHtmlEscaped()));
     QCOMPARE(w.errorCode, 0);
     const QByteArray text = read(path(output));
     QVERIFY2(text.startsWith(firstLines), text.left(200).constData());

@@ -438,6 +438,7 @@ void TestMainWindow::statusClick_data()
     QTest::addColumn<QString>("opened");
     QTest::newRow("green") << "<font color='green'>/data/runs/a.1.csv</font>" << "/data/runs";
     QTest::newRow("green, padded") << "  <font color='green'>/data/x.xlsx</font> " << "/data";
+    QTest::newRow("green, escaped path") << "<font color='green'>/data/R&amp;D &lt;1&gt;/a.csv</font>" << "/data/R&D <1>";
     QTest::newRow("red") << "<font color='red'>Oops! Something went wrong. Can't open file</font>" << "";
     QTest::newRow("blue") << "<font color='blue'>Canceled.</font>" << "";
     QTest::newRow("double quotes") << "<font color=\"green\">/data/a.csv</font>" << "";
