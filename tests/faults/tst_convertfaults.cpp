@@ -251,34 +251,76 @@ private Q_SLOTS:
     }
 
     // Killed mid-run: the target keeps the earlier file, and whatever the
-    // killed run left behind does not disturb the next run. (Where the file
-    // system has unnamed temporary files, a killed run leaves nothing; a
-    // named one from elsewhere is planted to stand for it.)
+    // killed run left behind does not disturb the next run. CSV and the
+    // workbook's streamed rows go to unnamed temporary files, so a run killed
+    // while it walks leaves nothing; a workbook being saved is a named
+    // hidden file beside the target until its rename.
+    void killedMidConversion_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("whileSaving");
+        QTest::newRow("csv") << "csv" << false;
+        QTest::newRow("xlsx, rows streaming") << "xlsx" << false;
+        QTest::newRow("xlsx, saving") << "xlsx" << true;
+    }
     void killedMidConversion()
     {
-        const QString out = makeDir(QStringLiteral("killed"));
-        QVERIFY(writeFile(out + QStringLiteral("/big.csv"), kEarlier));
+        QFETCH(QString, format);
+        QFETCH(bool, whileSaving);
+        const QString out = makeDir(QStringLiteral("killed-") + format + (whileSaving ? QStringLiteral("-saving") : QString()));
+        const QString name = QStringLiteral("big.") + format;
+        const QString target = out + QLatin1Char('/') + name;
+        const QString savePrefix = QLatin1Char('.') + name + QLatin1Char('.');
+        QVERIFY(writeFile(target, kEarlier));
+        const QStringList args{QStringLiteral("--quiet"), QStringLiteral("--format"), format,
+                               QStringLiteral("--sheet-size"), QStringLiteral("1000"), QStringLiteral("--output-dir"), out};
+
         QProcess p;
-        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--quiet"), QStringLiteral("--output-dir"), out, big});
+        p.start(QStringLiteral(VORUN_CONVERT), args + QStringList{big});
         QVERIFY(p.waitForStarted());
-        QVERIFY(waitForOutputStarted(p.processId(), out));
+        if (whileSaving) {
+            QElapsedTimer t;
+            t.start();
+            bool seen = false;
+            while (!seen && p.state() == QProcess::Running && t.elapsed() < 120000) {
+                const QFileInfoList list = QDir(out).entryInfoList(QDir::Files | QDir::Hidden);
+                for (const QFileInfo &fi : list)
+                    seen = seen || (fi.fileName().startsWith(savePrefix) && fi.size() > 0);
+                if (!seen)
+                    usleep(200);
+            }
+            QVERIFY2(seen, "the save was never seen under way");
+        } else {
+            QVERIFY(waitForOutputStarted(p.processId(), out));
+        }
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished();
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(readAll(out + QStringLiteral("/big.csv")), kEarlier);
+        QCOMPARE(readAll(target), kEarlier);
         QStringList left = entries(out);
-        left.removeOne(QStringLiteral("big.csv"));
-        for (const QString &name : qAsConst(left))
-            QVERIFY2(name.startsWith(QLatin1String("big.csv.")), qPrintable(name));
-        QVERIFY(writeFile(out + QStringLiteral("/big.csv.Ab12Cd"), QByteArray(4096, 'x')));
+        left.removeOne(name);
+        for (const QString &stale : qAsConst(left))
+            QVERIFY2(stale.startsWith(savePrefix) || stale.startsWith(name + QLatin1Char('.')), qPrintable(stale));
+        if (whileSaving)
+            QCOMPARE(left.size(), 1);
+        else
+            QVERIFY(left.isEmpty());
+        // A stale file of each naming scheme the next run might meet.
+        QVERIFY(writeFile(out + QLatin1Char('/') + name + QStringLiteral(".Ab12Cd"), QByteArray(4096, 'x')));
+        QVERIFY(writeFile(out + QLatin1Char('/') + savePrefix + QStringLiteral("Ef34Gh"), QByteArray(4096, 'x')));
+        const QStringList staleBefore = entries(out);
 
-        const Run again = runConvert({QStringLiteral("--quiet"), QStringLiteral("--length"), QStringLiteral("2"),
-                                      QStringLiteral("--output-dir"), out, big});
+        const Run again = runConvert(args + QStringList{QStringLiteral("--length"), QStringLiteral("2"), big});
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.err, QByteArray());
-        const QByteArray csv = readAll(out + QStringLiteral("/big.csv"));
-        QCOMPARE(csv.count('\n'), 20000);
-        QVERIFY(csv.startsWith("0.0000, "));
+        QCOMPARE(entries(out), staleBefore);
+        const QByteArray result = readAll(target);
+        if (format == QLatin1String("csv")) {
+            QCOMPARE(result.count('\n'), 20000);
+            QVERIFY(result.startsWith("0.0000, "));
+        } else {
+            QVERIFY(result.startsWith("PK\x03\x04"));
+        }
     }
 
     // Places that are not plain files: each is a one-line message and exit 1.
