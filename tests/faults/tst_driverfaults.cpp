@@ -103,17 +103,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("xlsx");
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<int>("sheetSize");
-        QTest::addColumn<int>("code");
-        QTest::newRow("csv") << false << qint64(1 << 20) << 100 << 6;
-        QTest::newRow("xlsx, one sheet") << true << qint64(16 << 10) << 100 << 6;
-        QTest::newRow("xlsx, two sheets") << true << qint64(1 << 20) << 10 << 6;
+        QTest::addColumn<QList<int>>("codes");
+        // The workbook streams on worker threads: the failure shows either
+        // while rows are added (6) or, when the walk ends first, at the save
+        // (4).
+        QTest::newRow("csv") << false << qint64(1 << 20) << 100 << QList<int>{6};
+        QTest::newRow("xlsx, one sheet") << true << qint64(16 << 10) << 100 << QList<int>{6, 4};
+        QTest::newRow("xlsx, two sheets") << true << qint64(1 << 20) << 10 << QList<int>{6, 4};
     }
     void diskFull()
     {
         QFETCH(bool, xlsx);
         QFETCH(qint64, limit);
         QFETCH(int, sheetSize);
-        QFETCH(int, code);
+        QFETCH(QList<int>, codes);
         const QString output = path(xlsx ? "rec.xlsx" : "rec.csv");
         QVERIFY(writeRamp(path("rec.vorun"), 200000));
         QVERIFY(writeFile(output, kEarlier));
@@ -127,7 +130,7 @@ private Q_SLOTS:
             FileSizeLimit full(limit);
             w.on_start();
         }
-        QCOMPARE(w.errorCode, code);
+        QVERIFY2(codes.contains(w.errorCode), qPrintable(QString::number(w.errorCode)));
         QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(w.errorString()));
         QCOMPARE(readAll(output), kEarlier);
         QCOMPARE(entries(), before);
