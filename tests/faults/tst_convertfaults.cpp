@@ -6,6 +6,7 @@
 #include "export/convert.h"
 #include "recording/format.h"
 #include "recording/swapfileinfo.h"
+#include "tests/faults/faultsupport.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QDir>
@@ -62,48 +63,6 @@ Run runConvert(const QStringList &args, qint64 fileSizeLimit = -1)
     p.fileSizeLimit = fileSizeLimit;
     p.start(QStringLiteral(VORUN_CONVERT), args);
     return finish(p);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-// Waits until process `pid` has written into an open file in `dir`: the walk
-// is under way. The output's temporary file may have no name (O_TMPFILE), so
-// the process's open files are looked at, not the folder.
-bool waitForOutputStarted(qint64 pid, const QString &dir)
-{
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 120000) {
-        const QFileInfoList list = QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo &fd : list) {
-            struct stat st;
-            if (fd.symLinkTarget().startsWith(prefix)
-                && ::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0
-                && S_ISREG(st.st_mode) && st.st_size > 0)
-                return true;
-        }
-        if (list.isEmpty())
-            return false; // gone
-        usleep(500);
-    }
-    return false;
 }
 
 } // namespace
@@ -279,17 +238,8 @@ private Q_SLOTS:
         p.start(QStringLiteral(VORUN_CONVERT), args + QStringList{big});
         QVERIFY(p.waitForStarted());
         if (whileSaving) {
-            QElapsedTimer t;
-            t.start();
-            bool seen = false;
-            while (!seen && p.state() == QProcess::Running && t.elapsed() < 120000) {
-                const QFileInfoList list = QDir(out).entryInfoList(QDir::Files | QDir::Hidden);
-                for (const QFileInfo &fi : list)
-                    seen = seen || (fi.fileName().startsWith(savePrefix) && fi.size() > 0);
-                if (!seen)
-                    usleep(200);
-            }
-            QVERIFY2(seen, "the save was never seen under way");
+            QVERIFY2(waitForNamedFile(out, savePrefix, [&] { return p.state() == QProcess::Running; }),
+                     "the save was never seen under way");
         } else {
             QVERIFY(waitForOutputStarted(p.processId(), out));
         }

@@ -5,8 +5,10 @@
 // goes on to convert the next recording.
 
 #include "tests/app/appfixture.h"
+#include "tests/faults/faultsupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,18 +19,6 @@
 namespace {
 
 const QByteArray kEarlier("earlier\n");
-
-QByteArray readAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A file-size limit on this process for as long as it lives: the disk is
 // full past `bytes`. SIGXFSZ is ignored so that writes fail instead.
@@ -66,10 +56,7 @@ class TestDriverFaults : public QObject
 
     QTemporaryDir *dir = nullptr;
     QString path(const QString &name) const { return dir->filePath(name); }
-    QStringList entries() const
-    {
-        return QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    }
+    QStringList entries() const { return ::entries(dir->path()); }
 
     // After a failure the window converts a sound recording as usual.
     void windowGoesOn(MainWindow &w)
@@ -174,6 +161,65 @@ private Q_SLOTS:
         QCOMPARE(readAll(output), kEarlier);
         QCOMPARE(entries(), before);
         windowGoesOn(w);
+    }
+
+    // The window killed mid-run (a crash, a power cut of the process): the
+    // target keeps the earlier file, and the next run is not disturbed by
+    // what the killed one left.
+    void killedMidConversion_data()
+    {
+        QTest::addColumn<bool>("xlsx");
+        QTest::addColumn<bool>("whileSaving");
+        QTest::newRow("csv") << false << false;
+        QTest::newRow("xlsx, rows streaming") << true << false;
+        QTest::newRow("xlsx, saving") << true << true;
+    }
+    void killedMidConversion()
+    {
+        QFETCH(bool, xlsx);
+        QFETCH(bool, whileSaving);
+        const QString rec = path("big.vorun");
+        const QString name = xlsx ? QStringLiteral("big.xlsx") : QStringLiteral("big.csv");
+        const QString savePrefix = QLatin1Char('.') + name + QLatin1Char('.');
+        QVERIFY(writeRamp(rec, 1000000));
+        QVERIFY(writeFile(path(name), kEarlier));
+        const QStringList args{rec, QLatin1String(xlsx ? "xlsx" : "csv")};
+
+        QProcess p;
+        p.start(QStringLiteral(WINDOWRUN), args);
+        QVERIFY(p.waitForStarted());
+        if (whileSaving)
+            QVERIFY2(waitForNamedFile(dir->path(), savePrefix, [&] { return p.state() == QProcess::Running; }),
+                     "the save was never seen under way");
+        else
+            QVERIFY(waitForOutputStarted(p.processId(), dir->path()));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(readAll(path(name)), kEarlier);
+        QStringList left = entries();
+        left.removeOne(name);
+        left.removeOne(QStringLiteral("big.vorun"));
+        if (whileSaving) {
+            QCOMPARE(left.size(), 1);
+            QVERIFY(left.first().startsWith(savePrefix));
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+        const QStringList staleBefore = entries();
+
+        QVERIFY(RecordingBuilder().ramp(20000).writeTo(rec));
+        QProcess again;
+        again.start(QStringLiteral(WINDOWRUN), args);
+        QVERIFY(again.waitForFinished(120000));
+        QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(entries(), staleBefore);
+        const QByteArray result = readAll(path(name));
+        if (xlsx)
+            QVERIFY(result.startsWith("PK\x03\x04"));
+        else
+            QCOMPARE(result.count('\n'), 20000);
     }
 
     // Names typed into the window that are no recording at all.

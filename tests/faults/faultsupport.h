@@ -1,0 +1,73 @@
+#pragma once
+// Helpers of the fault tests: files, folder listings, and telling when a
+// conversion in another process is under way.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Waits until process `pid` has written into an unnamed temporary file in
+// `dir` (the CSV output before its commit, the workbook's streamed rows):
+// the walk is under way. Such files have no name in the folder, so the
+// process's open files are looked at. False when the process ended first.
+inline bool waitForOutputStarted(qint64 pid, const QString &dir)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000) {
+        const QFileInfoList list = QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &fd : list) {
+            const QString target = fd.symLinkTarget();
+            struct stat st;
+            if (target.startsWith(prefix) && target.endsWith(QLatin1String(" (deleted)"))
+                && ::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0
+                && S_ISREG(st.st_mode) && st.st_size > 0)
+                return true;
+        }
+        if (list.isEmpty())
+            return false; // gone
+        usleep(500);
+    }
+    return false;
+}
+
+// Waits while `running` holds until a file of `dir` whose name starts with
+// `prefix` holds data (a workbook being saved beside its target).
+template <typename Running>
+bool waitForNamedFile(const QString &dir, const QString &prefix, Running running)
+{
+    QElapsedTimer t;
+    t.start();
+    while (running() && t.elapsed() < 120000) {
+        const QFileInfoList list = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
+        for (const QFileInfo &fi : list)
+            if (fi.fileName().startsWith(prefix) && fi.size() > 0)
+                return true;
+        usleep(200);
+    }
+    return false;
+}
