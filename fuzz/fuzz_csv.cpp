@@ -1,30 +1,78 @@
 // Fuzz target: arbitrary bytes as a recording through the summary, the pass
-// and the CSV writer, with options from the first bytes.
+// and the CSV writer, with options from the first bytes. The output is
+// compared, byte for byte, with a plain reference conversion built from the
+// toolkit's own formatting (QString::number, QDateTime), record by record.
 
 #include "fuzz/fuzzinput.h"
 
 #include "export/csvsink.h"
+#include "recording/timefield.h"
 
 #include <QIODevice>
 
+#include <cstring>
+
 namespace {
 
-// Counts what the writer outputs instead of keeping it.
-class CountingDevice : public QIODevice {
+// Keeps what the writer outputs (inputs are small).
+class Sink : public QIODevice {
 public:
-    qint64 bytes = 0;
-    qint64 lines = 0;
+    QByteArray data;
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
+    qint64 writeData(const char *d, qint64 len) override
     {
-        for (qint64 i = 0; i < len; ++i)
-            lines += data[i] == '\n';
-        bytes += len;
+        data.append(d, int(len));
         return len;
     }
 };
+
+double doubleAt(const QByteArray &bytes, qint64 offset)
+{
+    double v;
+    std::memcpy(&v, bytes.constData() + offset, sizeof v);
+    return v;
+}
+
+// The conversion as the rules state it, without any of the fast paths.
+// False when the span is refused (a start past the records).
+bool reference(const QByteArray &file, const Attributes &a, const vorun::RecordingHeader &h,
+               QByteArray &out)
+{
+    const qint64 size = file.size();
+    const qint64 rs = (qint64(h.channels) + 1) * 8;
+    const double duration = doubleAt(file, size - 120 - rs);
+    const qint64 q = a.startSec * (rs * 10000) / h.samplePeriod;
+    const qint64 start = q - q % rs + 512;
+    qint64 span = a.convertLength >= 0 ? rs * 10000 * a.convertLength / h.samplePeriod : size - 632;
+    if (start + span > size - 120)
+        span = size - 120 - start;
+    if (span < 0)
+        return false;
+    const qint64 count = span / rs;
+
+    const QVector<int> channels = vorun::channelListOf(h.channelMask);
+    const QDateTime base = vorun::absoluteBase(a);
+    const QChar sep = a.separator ? QChar(uchar(a.separator)) : QChar(',');
+    QString text;
+    if (a.addHeader)
+        text += vorun::CsvSink::headerText(channels, a.relativeTime, base, a.separator) + QLatin1Char('\n');
+    double previous = 0.0;
+    for (qint64 i = 0; i < count; ++i) {
+        if (previous > duration)
+            break;
+        const qint64 at = start + i * rs;
+        const double t = doubleAt(file, at);
+        previous = t;
+        text += a.relativeTime ? QString::number(t, 'f', 4) : vorun::addTimeField(t, base, a.samplePeriod);
+        for (int k = 1; k <= h.channels; ++k)
+            text += sep + QLatin1Char(' ') + QString::number(doubleAt(file, at + 8 * k), 'f', 4);
+        text += QLatin1Char('\n');
+    }
+    out = text.toLatin1();
+    return true;
+}
 
 } // namespace
 
@@ -35,17 +83,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!fuzz::summarize(path, in.options))
         return 0;
 
-    CountingDevice out;
+    Sink out;
     out.open(QIODevice::WriteOnly);
     vorun::CsvSink sink(out, in.options);
     QFile file(path);
     vorun::PassContext state;
     const vorun::PassResult r = vorun::runPass(file, in.options, sink, nullptr, state);
     fuzz::checkPass(r, state, in.recording.size());
-    if (r.ok) {
-        const qint64 expected = state.span.recordCount + (in.options.addHeader ? 1 : 0);
-        if (out.lines > expected)
-            fuzz::fail("more lines than records");
+
+    QByteArray expected;
+    const bool spanOk = reference(in.recording, in.options, state.header, expected);
+    if (!spanOk) {
+        if (r.ok || r.code != vorun::FileMappingError)
+            fuzz::fail("a refused span converted");
+        return 0;
+    }
+    if (!r.ok)
+        fuzz::fail("a sound span failed");
+    if (out.data != expected) {
+        int at = 0;
+        while (at < out.data.size() && at < expected.size() && out.data[at] == expected[at])
+            ++at;
+        std::fprintf(stderr, "output differs at byte %d\n  got:      %s\n  expected: %s\n", at,
+                     out.data.mid(qMax(0, at - 40), 80).toPercentEncoding(" ,.:-").constData(),
+                     expected.mid(qMax(0, at - 40), 80).toPercentEncoding(" ,.:-").constData());
+        fuzz::fail("CSV differs from the reference conversion");
     }
     return 0;
 }
