@@ -17,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!fuzz::summarize(path, in.options))
         return 0;
 
-    const QString output = fuzz::workDir().filePath(QStringLiteral("output.xlsx"));
+    const QString output = fuzz::workDir() + QStringLiteral("/output.xlsx");
     QFile::remove(output);
     bool ok = false;
     {
         SimpleXlsx::CWorkbook workbook;
         // Rendering on the calling thread keeps runs reproducible.
         workbook.setThreads(0);
-        workbook.setTempFolder(QFile::encodeName(fuzz::workDir().path()).toStdString());
+        workbook.setTempFolder(QFile::encodeName(fuzz::workDir()).toStdString());
         if (in.rowLimit)
             workbook.setRowLimit(in.rowLimit);
         vorun::XlsxSink sink(workbook, in.options);

@@ -66,22 +66,28 @@ inline Input parse(const std::uint8_t *data, std::size_t size)
     std::abort();
 }
 
-// A folder of this process for the recording and the outputs; in memory
-// where the system offers it, as a workbook's save syncs its file.
-inline const QTemporaryDir &workDir()
+// The folder for the recording and the outputs: the one run.sh names (the
+// same name every run keeps runs reproducible), else a temporary one, in
+// memory where the system offers it, as a workbook's save syncs its file.
+inline const QString &workDir()
 {
-    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                 ? QStringLiteral("/dev/shm/vorun-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/vorun-fuzz-XXXXXX"));
-    if (!dir.isValid())
-        fail("no work folder");
-    return dir;
+    static const QString path = [] {
+        const QByteArray given = qgetenv("VORUN_FUZZ_WORK");
+        if (!given.isEmpty() && QDir().mkpath(QFile::decodeName(given)))
+            return QFile::decodeName(given);
+        static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                     ? QStringLiteral("/dev/shm/vorun-fuzz-XXXXXX")
+                                     : QDir::tempPath() + QStringLiteral("/vorun-fuzz-XXXXXX"));
+        if (!dir.isValid())
+            fail("no work folder");
+        return dir.path();
+    }();
+    return path;
 }
-
 
 inline QString writeRecording(const QByteArray &bytes)
 {
-    const QString path = workDir().filePath(QStringLiteral("input.vorun"));
+    const QString path = workDir() + QStringLiteral("/input.vorun");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         fail("cannot write the recording");

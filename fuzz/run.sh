@@ -10,6 +10,12 @@ shift 3
 # fast unwinding doubles the speed.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}fast_unwind_on_malloc=1"
 rm -rf "$work"
-mkdir -p "$work/corpus" "$work/artifacts"
-exec "$fuzzer" -seed=1 -runs="$runs" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
+mkdir -p "$work/corpus" "$work/artifacts" "$work/files"
+# The same run every time: libFuzzer's seed is fixed, and the addresses that
+# its comparison tracing picks up as dictionary words are made fixed too (no
+# address-space randomisation), as is the toolkit's hash seed and the folder
+# the target writes its files to.
+export QT_HASH_SEED=0
+export VORUN_FUZZ_WORK="$work/files"
+exec setarch "$(uname -m)" --addr-no-randomize "$fuzzer" -seed=1 -reload=0 -runs="$runs" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
     -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" "$@"

@@ -35,7 +35,13 @@ QString addTimeField(double t, const QDateTime &base, short samplePeriod)
     if (!hasTimeOfDay(t))
         return QString::number(t, 'f', 4);
     const int width = timeFieldWidth(samplePeriod);
-    const QDateTime moment = base.addMSecs(qint64(t * 1000.0));
+    const qint64 offset = qint64(t * 1000.0);
+    qint64 sum = 0;
+    // A moment past the end of 64-bit milliseconds (a start time near the
+    // limit) would overflow inside the toolkit; like writeTimeField, it
+    // reads as the epoch's time of day.
+    const bool pastTime = !base.isNull() && __builtin_add_overflow(base.toMSecsSinceEpoch(), offset, &sum);
+    const QDateTime moment = pastTime ? QDateTime::fromMSecsSinceEpoch(0, Qt::UTC) : base.addMSecs(offset);
     const qint64 ms = qint64((t - std::trunc(t)) * 1000.0);
     return QStringLiteral("%1:%2").arg(moment.time().toString(Qt::ISODate)).arg(ms, width, 10, QLatin1Char('0'));
 }
