@@ -1,6 +1,8 @@
 // Fuzz target: arbitrary bytes as a recording through the summary, the pass,
 // the XLSX writer and the workbook layer, saved, with options from the first
-// bytes.
+// bytes. The saved package is read back: every sheet must be well-formed XML,
+// and its numeric cells, in order, must be exactly the values of the records
+// the rules select (error cells where a value is NaN or infinite).
 
 #include "fuzz/fuzzinput.h"
 
@@ -8,6 +10,135 @@
 #include "export/xlsxsink.h"
 
 #include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <cstring>
+#include <unzip.h>
+
+namespace {
+
+double doubleAt(const QByteArray &bytes, qint64 offset)
+{
+    double v;
+    std::memcpy(&v, bytes.constData() + offset, sizeof v);
+    return v;
+}
+
+// The numbers the rules put into cells, record by record: the time stamp
+// (relative time only; absolute time is text) and the channel values.
+QVector<double> expectedNumbers(const QByteArray &file, const Attributes &a, const vorun::RecordingHeader &h,
+                                int &perRecord)
+{
+    QVector<double> out;
+    const qint64 size = file.size();
+    const qint64 rs = (qint64(h.channels) + 1) * 8;
+    const double duration = doubleAt(file, size - 120 - rs);
+    const qint64 q = a.startSec * (rs * 10000) / h.samplePeriod;
+    const qint64 start = q - q % rs + 512;
+    qint64 span = a.convertLength >= 0 ? rs * 10000 * a.convertLength / h.samplePeriod : size - 632;
+    if (start + span > size - 120)
+        span = size - 120 - start;
+    perRecord = h.channels + (a.relativeTime ? 1 : 0);
+    double previous = 0.0;
+    for (qint64 i = 0; i < span / rs; ++i) {
+        if (previous > duration)
+            break;
+        const qint64 at = start + i * rs;
+        previous = doubleAt(file, at);
+        for (int k = a.relativeTime ? 0 : 1; k <= h.channels; ++k)
+            out << doubleAt(file, at + 8 * k);
+    }
+    return out;
+}
+
+QByteArray entry(unzFile zip, const char *name)
+{
+    QByteArray data;
+    if (unzLocateFile(zip, name, 1) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
+        fuzz::fail("a part is missing from the package");
+    char buf[65536];
+    int n;
+    while ((n = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+        data.append(buf, n);
+    if (n < 0 || unzCloseCurrentFile(zip) != UNZ_OK)
+        fuzz::fail("a part does not inflate (or its CRC is wrong)");
+    return data;
+}
+
+// Numeric and error cells of one sheet, in order; error cells as NaN.
+void sheetNumbers(const QByteArray &xml, QVector<double> &out, quint32 &rows)
+{
+    QXmlStreamReader r(xml);
+    bool numeric = false, error = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (r.name() == QLatin1String("row")) {
+                ++rows;
+            } else if (r.name() == QLatin1String("c")) {
+                const QStringRef t = r.attributes().value(QLatin1String("t"));
+                numeric = t.isEmpty() || t == QLatin1String("n");
+                error = t == QLatin1String("e");
+            } else if (r.name() == QLatin1String("v") && (numeric || error)) {
+                const QByteArray text = r.readElementText().toLatin1();
+                if (error) {
+                    if (text != "#NUM!")
+                        fuzz::fail("an unknown error cell");
+                    out << std::nan("");
+                } else {
+                    char *end = nullptr;
+                    out << std::strtod(text.constData(), &end);
+                    if (text.isEmpty() || *end)
+                        fuzz::fail("a numeric cell that is no number");
+                }
+            }
+        }
+    }
+    if (r.hasError())
+        fuzz::fail("a sheet is not well-formed XML");
+}
+
+bool sameCell(double got, double want)
+{
+    if (std::isnan(want) || std::isinf(want))
+        return std::isnan(got); // #NUM!
+    return std::memcmp(&got, &want, sizeof got) == 0;
+}
+
+void checkPackage(const QString &output, const fuzz::Input &in, const vorun::RecordingHeader &h, std::size_t sheets)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(output).constData());
+    if (!zip)
+        fuzz::fail("the saved package does not open as a zip archive");
+    QVector<double> got;
+    for (std::size_t i = 1; i <= sheets; ++i) {
+        quint32 rows = 0;
+        sheetNumbers(entry(zip, QByteArray("xl/worksheets/sheet" + QByteArray::number(qulonglong(i)) + ".xml").constData()), got, rows);
+        if (rows > (in.rowLimit ? in.rowLimit : SimpleXlsx::kMaxRows))
+            fuzz::fail("a sheet holds more rows than its limit");
+    }
+    for (const char *part : {"[Content_Types].xml", "xl/workbook.xml", "xl/styles.xml"}) {
+        QXmlStreamReader r(entry(zip, part));
+        while (!r.atEnd())
+            r.readNext();
+        if (r.hasError())
+            fuzz::fail("a fixed part is not well-formed XML");
+    }
+    unzClose(zip);
+
+    int perRecord = 0;
+    const QVector<double> want = expectedNumbers(in.recording, in.options, h, perRecord);
+    if (got.size() > want.size() || (perRecord && got.size() % perRecord))
+        fuzz::fail("the cells are not whole records of the span");
+    for (int i = 0; i < got.size(); ++i)
+        if (!sameCell(got[i], want[i])) {
+            std::fprintf(stderr, "cell %d: got %.17g, expected %.17g\n", i, got[i], want[i]);
+            fuzz::fail("a cell differs from the recording");
+        }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -20,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString output = fuzz::workDir() + QStringLiteral("/output.xlsx");
     QFile::remove(output);
     bool ok = false;
+    std::size_t sheets = 0;
+    vorun::RecordingHeader header;
     {
         SimpleXlsx::CWorkbook workbook;
         // Rendering on the calling thread keeps runs reproducible.
@@ -33,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const vorun::PassResult r = vorun::runPass(file, in.options, sink, nullptr, state);
         fuzz::checkPass(r, state, in.recording.size());
         if (r.ok) {
+            sheets = workbook.sheetCount();
+            header = state.header;
             if (workbook.sheetCount() < 1 || workbook.sheetCount() > std::size_t(in.options.maxSheets))
                 fuzz::fail("sheet count outside 1..maxSheets");
             for (std::size_t i = 0; i < workbook.sheetCount(); ++i)
@@ -45,5 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (ok != QFileInfo::exists(output))
         fuzz::fail("saved file and result disagree");
+    if (ok)
+        checkPackage(output, in, header, sheets);
     return 0;
 }
