@@ -277,20 +277,24 @@ private Q_SLOTS:
     void notPlainFiles_data()
     {
         QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("badInput"); // --info fails as well
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("output folder not writable") << "readonly-dir" << false << QByteArray("Can't create output file");
-        QTest::newRow("output name is a folder") << "output-is-dir" << false << QByteArray("Can't create output file");
-        QTest::newRow("recording is /dev/zero") << "/dev/zero" << true << QByteArray("Can't open file");
-        QTest::newRow("recording is /dev/null") << "/dev/null" << true << QByteArray("Can't open file");
-        QTest::newRow("recording is a FIFO") << "fifo" << true << QByteArray("Can't open file");
+        for (const char *format : {"csv", "xlsx"}) {
+            QTest::addRow("%s: output folder not writable", format) << "readonly-dir" << format << false << QByteArray("Can't create output file");
+            QTest::addRow("%s: output name is a folder", format) << "output-is-dir" << format << false << QByteArray("Can't create output file");
+        }
+        QTest::newRow("recording is /dev/zero") << "/dev/zero" << "csv" << true << QByteArray("Can't open file");
+        QTest::newRow("recording is /dev/null") << "/dev/null" << "csv" << true << QByteArray("Can't open file");
+        QTest::newRow("recording is a FIFO") << "fifo" << "csv" << true << QByteArray("Can't open file");
     }
     void notPlainFiles()
     {
         QFETCH(QString, setup);
+        QFETCH(QString, format);
         QFETCH(bool, badInput);
         QFETCH(QByteArray, message);
-        const QString work = makeDir(QStringLiteral("plain-") + setup.section(QLatin1Char('/'), -1));
+        const QString work = makeDir(QStringLiteral("plain-") + format + QLatin1Char('-') + setup.section(QLatin1Char('/'), -1));
         RecordingBuilder b;
         b.channels(1, 0x01).ramp(3);
         QString rec = work + QStringLiteral("/x.vorun");
@@ -301,11 +305,11 @@ private Q_SLOTS:
             if (geteuid() == 0) {
                 out = QStringLiteral("/proc");
             } else {
-                out = makeDir(QStringLiteral("plain-ro/out"));
+                out = makeDir(QStringLiteral("plain-ro-") + format + QStringLiteral("/out"));
                 QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             }
         } else if (setup == QLatin1String("output-is-dir")) {
-            QVERIFY(QDir().mkpath(work + QStringLiteral("/x.csv/inner")));
+            QVERIFY(QDir().mkpath(work + QStringLiteral("/x.") + format + QStringLiteral("/inner")));
         } else if (setup == QLatin1String("fifo")) {
             rec = work + QStringLiteral("/f.vorun");
             QCOMPARE(::mkfifo(QFile::encodeName(rec).constData(), 0600), 0);
@@ -317,13 +321,13 @@ private Q_SLOTS:
         if (badInput)
             modes << QStringLiteral("--info");
         for (const QString &mode : qAsConst(modes)) {
-            const Run r = runConvert({mode, QStringLiteral("--output-dir"), out, rec});
+            const Run r = runConvert({mode, QStringLiteral("--format"), format, QStringLiteral("--output-dir"), out, rec});
             QCOMPARE(r.exitCode, 1);
             QCOMPARE(r.err, rec.toLocal8Bit() + ": " + message + '\n');
             QCOMPARE(entries(work), before);
         }
         if (setup == QLatin1String("output-is-dir"))
-            QVERIFY(QFileInfo::exists(work + QStringLiteral("/x.csv/inner")));
+            QVERIFY(QFileInfo::exists(work + QStringLiteral("/x.") + format + QStringLiteral("/inner")));
     }
 
     // The window's road reaches the core with any name the user typed, a
