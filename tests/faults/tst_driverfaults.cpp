@@ -1,8 +1,8 @@
 // The window's conversion driver under faults from outside: a disk that
-// fills up, a recording cut short while it converts, recordings that are
-// not plain files. Each run ends in the red status with the code's message,
-// leaves an earlier output as it was and no partial file, and the window
-// goes on to convert the next recording.
+// fills up, a recording cut short or deleted while it converts, the process
+// killed mid-run, recordings that are not plain files. A failed run ends in
+// the red status with the code's message, leaves an earlier output as it was
+// and no partial file, and the window goes on to convert the next recording.
 
 #include "tests/app/appfixture.h"
 #include "tests/faults/faultsupport.h"
@@ -220,6 +220,41 @@ private Q_SLOTS:
             QVERIFY(result.startsWith("PK\x03\x04"));
         else
             QCOMPARE(result.count('\n'), 20000);
+    }
+
+    // A recording deleted while the pass walks it stays readable through its
+    // mapping: the run simply finishes.
+    void recordingDeletedWhileConverting_data()
+    {
+        QTest::addColumn<bool>("xlsx");
+        QTest::newRow("csv") << false;
+        QTest::newRow("xlsx") << true;
+    }
+    void recordingDeletedWhileConverting()
+    {
+        QFETCH(bool, xlsx);
+        const QString rec = path("gone.vorun");
+        const QString output = path(xlsx ? "gone.xlsx" : "gone.csv");
+        QVERIFY(writeRamp(rec, 200000));
+        MainWindow w;
+        child<QLineEdit>(w, "lineEditName")->setText(rec);
+        child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
+        int seen = 0;
+        {
+            DialogWatcher watcher([&](QProgressDialog *) {
+                if (++seen == 2)
+                    QVERIFY(QFile::remove(rec));
+            });
+            w.on_start();
+        }
+        QVERIFY(seen >= 2);
+        QVERIFY(!QFileInfo::exists(rec));
+        QCOMPARE(w.errorCode, 0);
+        QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(output));
+        if (xlsx)
+            QVERIFY(readAll(output).startsWith("PK\x03\x04"));
+        else
+            QCOMPARE(readAll(output).count('\n'), 200000);
     }
 
     // Names typed into the window that are no recording at all.
