@@ -94,6 +94,10 @@ void SwapFile::disposeDialog()
         return;
     QProgressDialog *d = conversionDialog;
     conversionDialog = nullptr;
+    // Hidden at once: the deletion waits for the event loop, which a batch
+    // does not return to between its files, so a failed file's dialog would
+    // stay on screen until the batch ends.
+    d->hide();
     d->deleteLater();
 }
 

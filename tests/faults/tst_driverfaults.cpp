@@ -257,6 +257,29 @@ private Q_SLOTS:
             QCOMPARE(readAll(output).count('\n'), 200000);
     }
 
+    // A batch over recordings that are all refused: one red status, and no
+    // conversion dialog left on screen by the failed files while the batch
+    // runs on (their deletion waits for the event loop).
+    void batchOfRefusedRecordings()
+    {
+        const QString folder = path("batch");
+        QVERIFY(QDir().mkdir(folder));
+        for (const char *name : {"a.vorun", "b.vorun", "c.vorun"})
+            QVERIFY(RecordingBuilder().version(7).ramp(3).writeTo(folder + QLatin1Char('/') + QLatin1String(name)));
+        MainWindow w;
+        w.setFolderChooser([&](const QString &) { return folder; });
+        int mostVisible = 0;
+        {
+            DialogWatcher watcher([&](QProgressDialog *) { mostVisible = qMax(mostVisible, visibleProgressDialogs().size()); });
+            w.on_batch();
+        }
+        QCOMPARE(w.errorCode, 1);
+        QCOMPARE(statusOf(w), redStatus("Wrong file version"));
+        QCOMPARE(mostVisible, 1);
+        QVERIFY(visibleProgressDialogs().isEmpty());
+        QCOMPARE(::entries(folder), (QStringList{"a.vorun", "b.vorun", "c.vorun"}));
+    }
+
     // Names typed into the window that are no recording at all.
     void notARecording_data()
     {
