@@ -6,10 +6,54 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// A child with a file-size limit, as on a disk that fills up; SIGXFSZ is
+// ignored so that the write fails with EFBIG instead of killing the child.
+class LimitedProcess : public QProcess {
+public:
+    qint64 fileSizeLimit = -1;
+
+protected:
+    void setupChildProcess() override
+    {
+        if (fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+    }
+};
+
+struct Run {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+inline Run finish(QProcess &p, int timeoutMs = 120000)
+{
+    p.waitForFinished(timeoutMs);
+    Run r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// Runs program with args to its end, under a file-size limit when one is set.
+inline Run runLimited(const QString &program, const QStringList &args, qint64 fileSizeLimit = -1,
+                      int timeoutMs = 120000)
+{
+    LimitedProcess p;
+    p.fileSizeLimit = fileSizeLimit;
+    p.start(program, args);
+    return finish(p, timeoutMs);
+}
 
 inline QByteArray readAll(const QString &path)
 {

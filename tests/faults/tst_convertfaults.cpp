@@ -26,43 +26,9 @@ namespace {
 const QByteArray kEarlier("an earlier output\n");
 constexpr qint64 kBigRecords = 2000001; // 64 MB, some 75 MB of CSV
 
-// A child with a file-size limit, as on a disk that fills up; SIGXFSZ is
-// ignored so that the write fails with EFBIG instead of killing the child.
-class LimitedProcess : public QProcess {
-public:
-    qint64 fileSizeLimit = -1;
-
-protected:
-    void setupChildProcess() override
-    {
-        if (fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit lim = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &lim);
-        }
-    }
-};
-
-struct Run {
-    int exitCode = -1;
-    QByteArray err;
-};
-
-Run finish(QProcess &p)
-{
-    p.waitForFinished(120000);
-    Run r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = p.readAllStandardError();
-    return r;
-}
-
 Run runConvert(const QStringList &args, qint64 fileSizeLimit = -1)
 {
-    LimitedProcess p;
-    p.fileSizeLimit = fileSizeLimit;
-    p.start(QStringLiteral(VORUN_CONVERT), args);
-    return finish(p);
+    return runLimited(QStringLiteral(VORUN_CONVERT), args, fileSizeLimit);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // mid-run, outputs that cannot be made. Each run ends with its message,
 // leaves nothing behind and never touches an earlier workbook.
 
+#include "tests/faults/faultsupport.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QDir>
@@ -21,56 +22,11 @@ namespace {
 
 const QByteArray kEarlier("an earlier workbook\n");
 
-// A child with a file-size limit, as on a disk that fills up; SIGXFSZ is
-// ignored so that writes fail with EFBIG instead.
-class LimitedProcess : public QProcess {
-public:
-    qint64 fileSizeLimit = -1;
-
-protected:
-    void setupChildProcess() override
-    {
-        if (fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit lim = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &lim);
-        }
-    }
-};
-
-struct Run {
-    int exitCode = -1;
-    QByteArray err;
-};
-
 Run convert(const QStringList &args, qint64 fileSizeLimit = -1)
 {
-    LimitedProcess p;
-    p.fileSizeLimit = fileSizeLimit;
-    p.start(QStringLiteral(VORUN_CONVERT), QStringList{QStringLiteral("--format"), QStringLiteral("xlsx"),
-                                                       QStringLiteral("--quiet")} + args);
-    p.waitForFinished(300000);
-    Run r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    return runLimited(QStringLiteral(VORUN_CONVERT),
+                      QStringList{QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--quiet")} + args,
+                      fileSizeLimit, 300000);
 }
 
 // Waits until process pid has data in an open file of dir (the sheet data
