@@ -28,26 +28,17 @@ protected:
     }
 };
 
-double doubleAt(const QByteArray &bytes, qint64 offset)
-{
-    double v;
-    std::memcpy(&v, bytes.constData() + offset, sizeof v);
-    return v;
-}
 
 // The conversion as the rules state it, without any of the fast paths.
 // False when the span is refused (a start past the records).
 bool reference(const QByteArray &file, const Attributes &a, const vorun::RecordingHeader &h,
                QByteArray &out)
 {
-    const qint64 size = file.size();
     const qint64 rs = (qint64(h.channels) + 1) * 8;
-    const double duration = doubleAt(file, size - 120 - rs);
-    const qint64 q = a.startSec * (rs * 10000) / h.samplePeriod;
-    const qint64 start = q - q % rs + 512;
-    qint64 span = a.convertLength >= 0 ? rs * 10000 * a.convertLength / h.samplePeriod : size - 632;
-    if (start + span > size - 120)
-        span = size - 120 - start;
+    const fuzz::ReferenceSpan ref = fuzz::referenceSpan(file, a, h);
+    const double duration = ref.duration;
+    const qint64 start = ref.start;
+    const qint64 span = ref.bytes;
     if (span < 0)
         return false;
     const qint64 count = span / rs;
@@ -63,11 +54,11 @@ bool reference(const QByteArray &file, const Attributes &a, const vorun::Recordi
         if (previous > duration)
             break;
         const qint64 at = start + i * rs;
-        const double t = doubleAt(file, at);
+        const double t = fuzz::doubleAt(file, at);
         previous = t;
         text += a.relativeTime ? QString::number(t, 'f', 4) : vorun::addTimeField(t, base, a.samplePeriod);
         for (int k = 1; k <= h.channels; ++k)
-            text += sep + QLatin1Char(' ') + QString::number(doubleAt(file, at + 8 * k), 'f', 4);
+            text += sep + QLatin1Char(' ') + QString::number(fuzz::doubleAt(file, at + 8 * k), 'f', 4);
         text += QLatin1Char('\n');
     }
     out = text.toLatin1();

@@ -18,12 +18,6 @@
 
 namespace {
 
-double doubleAt(const QByteArray &bytes, qint64 offset)
-{
-    double v;
-    std::memcpy(&v, bytes.constData() + offset, sizeof v);
-    return v;
-}
 
 // The numbers the rules put into cells, record by record: the time stamp
 // (relative time only; absolute time is text) and the channel values.
@@ -31,23 +25,20 @@ QVector<double> expectedNumbers(const QByteArray &file, const Attributes &a, con
                                 int &perRecord)
 {
     QVector<double> out;
-    const qint64 size = file.size();
     const qint64 rs = (qint64(h.channels) + 1) * 8;
-    const double duration = doubleAt(file, size - 120 - rs);
-    const qint64 q = a.startSec * (rs * 10000) / h.samplePeriod;
-    const qint64 start = q - q % rs + 512;
-    qint64 span = a.convertLength >= 0 ? rs * 10000 * a.convertLength / h.samplePeriod : size - 632;
-    if (start + span > size - 120)
-        span = size - 120 - start;
+    const fuzz::ReferenceSpan ref = fuzz::referenceSpan(file, a, h);
+    const double duration = ref.duration;
+    const qint64 start = ref.start;
+    const qint64 span = ref.bytes;
     perRecord = h.channels + (a.relativeTime ? 1 : 0);
     double previous = 0.0;
     for (qint64 i = 0; i < span / rs; ++i) {
         if (previous > duration)
             break;
         const qint64 at = start + i * rs;
-        previous = doubleAt(file, at);
+        previous = fuzz::doubleAt(file, at);
         for (int k = a.relativeTime ? 0 : 1; k <= h.channels; ++k)
-            out << doubleAt(file, at + 8 * k);
+            out << fuzz::doubleAt(file, at + 8 * k);
     }
     return out;
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fuzz {
 
@@ -130,6 +131,35 @@ inline void checkPass(const vorun::PassResult &r, const vorun::PassContext &stat
             || state.span.recordCount * rs > state.span.spanBytes)
             fail("span outside the record area");
     }
+}
+
+inline double doubleAt(const QByteArray &bytes, qint64 offset)
+{
+    double v;
+    std::memcpy(&v, bytes.constData() + offset, sizeof v);
+    return v;
+}
+
+// The span as the rules state it, without the core's code: byte offset of
+// the first record and the span's length (negative when it is refused).
+struct ReferenceSpan {
+    qint64 start = 0;
+    qint64 bytes = 0;
+    double duration = 0.0;
+};
+
+inline ReferenceSpan referenceSpan(const QByteArray &file, const Attributes &a, const vorun::RecordingHeader &h)
+{
+    ReferenceSpan r;
+    const qint64 size = file.size();
+    const qint64 rs = (qint64(h.channels) + 1) * 8;
+    r.duration = doubleAt(file, size - 120 - rs);
+    const qint64 q = a.startSec * (rs * 10000) / h.samplePeriod;
+    r.start = q - q % rs + 512;
+    r.bytes = a.convertLength >= 0 ? rs * 10000 * a.convertLength / h.samplePeriod : size - 632;
+    if (r.start + r.bytes > size - 120)
+        r.bytes = size - 120 - r.start;
+    return r;
 }
 
 } // namespace fuzz

@@ -45,6 +45,22 @@ void CWorksheet::implicitRow()
     BeginRow(0);
 }
 
+// Before a cell: inside a row (a cell outside one starts it) and within the
+// column limit. False when the cell cannot be written.
+bool CWorksheet::startCell()
+{
+    if (!inRow_) {
+        implicitRow();
+        if (!inRow_)
+            return false;
+    }
+    if (col_ >= kMaxColumns) {
+        book_.markFailed();
+        return false;
+    }
+    return true;
+}
+
 void CWorksheet::BeginRow(double height)
 {
     if (inRow_)
@@ -72,15 +88,8 @@ void CWorksheet::BeginRow(double height)
 
 void CWorksheet::AddCell(double value, unsigned long /*style*/)
 {
-    if (!inRow_) {
-        implicitRow();
-        if (!inRow_)
-            return;
-    }
-    if (col_ >= kMaxColumns) {
-        book_.markFailed();
+    if (!startCell())
         return;
-    }
     unsigned char *p = room(9);
     *p = OpNumber;
     std::memcpy(p + 1, &value, 8);
@@ -92,15 +101,8 @@ void CWorksheet::AddCell(double value, unsigned long /*style*/)
 
 void CWorksheet::AddCell(const char *text, unsigned long /*style*/)
 {
-    if (!inRow_) {
-        implicitRow();
-        if (!inRow_)
-            return;
-    }
-    if (col_ >= kMaxColumns) {
-        book_.markFailed();
+    if (!startCell())
         return;
-    }
     const std::size_t n = text ? std::strlen(text) : 0;
     if (n > 0xFFFFFFF0u) {
         book_.markFailed();

@@ -56,6 +56,7 @@ private:
 
     unsigned char *room(std::size_t bytes);
     void implicitRow();
+    bool startCell();
 
     CWorkbook &book_;
     UniString title_;
