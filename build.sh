@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the converter on a Debian 12 machine.
 #   ./build.sh run    install what is missing, build, start the program
-#   ./build.sh test   install what is missing, build, run every test, then
-#                     build again with AddressSanitizer and UndefinedBehavior-
-#                     Sanitizer (build-asan/, clang) and run every test there too,
-#                     the fuzz targets included (fuzz/README.md)
+#   ./build.sh test   install what is missing, build, run every test, build
+#                     once as a packager does (build-notests/, no tests,
+#                     benchmarks or fuzz targets), then build again with
+#                     AddressSanitizer and UndefinedBehaviorSanitizer
+#                     (build-asan/, clang) and run every test there too, the
+#                     fuzz targets included (fuzz/README.md)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -39,6 +41,12 @@ sanitizer_env() {
     export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 }
 
+# The packager's build: nothing of the tests' may be needed by the program.
+build_without_tests() {
+    cmake -S . -B build-notests -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    cmake --build build-notests -j"$(nproc)"
+}
+
 build_sanitized() {
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUN_SANITIZE=ON -DVORUN_FUZZ=ON
     cmake --build build-asan -j"$(nproc)"
@@ -58,6 +66,7 @@ run)
     ;;
 test)
     ctest --test-dir build --output-on-failure -j"$(nproc)"
+    build_without_tests
     build_sanitized
     sanitizer_env
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

@@ -5,10 +5,10 @@
 #include "export/outputname.h"
 #include "recording/format.h"
 #include "recording/summary.h"
-#include "recording/swapfile.h"
+#include "app/swapfile.h"
 #include "settings/languages.h"
 #include "settings/persistence.h"
-#include "settings/resources.h"
+#include "res/resources.h"
 #include "settings/settingsdialog.h"
 #include "widgets/lengthvalidator.h"
 

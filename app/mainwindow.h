@@ -2,6 +2,7 @@
 // The program's main window: the recording's summary, the conversion options,
 // the conversion driver and batch conversion.
 
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 #include "settings/settings.h"
 

@@ -7,6 +7,7 @@
 #include "recording/format.h"
 #include "recording/header.h"
 #include "recording/summary.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
 #include <QCommandLineParser>

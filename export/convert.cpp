@@ -5,6 +5,7 @@
 #include "export/xlsxsink.h"
 #include "export/outputname.h"
 #include "recording/format.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
 #include <QFile>

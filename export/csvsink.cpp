@@ -2,8 +2,9 @@
 
 #include "export/fixedformat.h"
 #include "recording/format.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
-#include "recording/timefield.h"
+#include "export/timefield.h"
 
 #include <QCoreApplication>
 #include <QFileDevice>

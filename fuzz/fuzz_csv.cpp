@@ -6,7 +6,7 @@
 #include "fuzz/fuzzinput.h"
 
 #include "export/csvsink.h"
-#include "recording/timefield.h"
+#include "export/timefield.h"
 
 #include <QIODevice>
 

@@ -2,6 +2,7 @@
 
 #include "recording/format.h"
 #include "recording/mappedcopy.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
 #include <QFile>

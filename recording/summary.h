@@ -3,6 +3,7 @@
 // stopping after the duration block.
 
 #include "recording/header.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
 #include <QString>

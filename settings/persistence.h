@@ -2,6 +2,7 @@
 // The group "Main" of the settings file: the window's conversion options and
 // its language index, read at start and written at exit.
 
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
 class QSettings;

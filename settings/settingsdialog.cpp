@@ -1,7 +1,7 @@
 #include "settings/settingsdialog.h"
 #include "ui_settingsdialog.h"
 
-#include "settings/resources.h"
+#include "res/resources.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

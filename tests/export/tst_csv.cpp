@@ -6,6 +6,7 @@
 #include "export/outputname.h"
 #include "recording/format.h"
 #include "recording/pass.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 #include "tests/support/recordingbuilder.h"
 

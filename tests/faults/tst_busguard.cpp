@@ -9,6 +9,7 @@
 #include "recording/format.h"
 #include "recording/mappedcopy.h"
 #include "recording/pass.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 #include "tests/support/recordingbuilder.h"
 

@@ -5,6 +5,7 @@
 
 #include "export/convert.h"
 #include "recording/format.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 #include "tests/faults/faultsupport.h"
 #include "tests/support/recordingbuilder.h"

@@ -7,14 +7,12 @@ if(NOT rc EQUAL 0)
 endif()
 set(expected
     bin/vorun-convert
+    bin/vorun-converter
     share/vorun-converter/translations/vorun-converter_ru.qm
     share/vorun-converter/translations/vorun-converter_uk.qm
     share/applications/vorun-converter.desktop
     share/icons/hicolor/64x64/apps/vorun-converter.png
     share/icons/hicolor/scalable/apps/vorun-converter.svg)
-if(EXISTS ${BUILD_DIR}/bin/vorun-converter)
-    list(APPEND expected bin/vorun-converter)
-endif()
 foreach(f IN LISTS expected)
     if(NOT EXISTS ${PREFIX}/${f})
         message(FATAL_ERROR "missing after install: ${f}")

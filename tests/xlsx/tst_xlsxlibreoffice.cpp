@@ -5,8 +5,9 @@
 #include "export/xlsx/workbook.h"
 #include "export/xlsxsink.h"
 #include "recording/pass.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
-#include "recording/timefield.h"
+#include "export/timefield.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QDir>

@@ -8,9 +8,10 @@
 #include "export/xlsxsink.h"
 #include "recording/format.h"
 #include "recording/pass.h"
-#include "recording/swapfile.h"
+#include "app/swapfile.h"
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
-#include "recording/timefield.h"
+#include "export/timefield.h"
 #include "tests/support/recordingbuilder.h"
 #include "tests/xlsx/xlsxtestutil.h"
 

@@ -1,6 +1,8 @@
-#include "recording/swapfile.h"
+#include "app/swapfile.h"
 
 #include "export/csvsink.h"
+#include "export/xlsx/workbook.h"
+#include "export/xlsxsink.h"
 #include "recording/format.h"
 #include "recording/header.h"
 #include "recording/pass.h"
@@ -138,4 +140,17 @@ bool SwapFile::toCsv(QString &fileName, Attributes &attributes, QIODevice &outpu
 {
     vorun::CsvSink sink(output, attributes);
     return runPass(fileName, attributes, sink);
+}
+
+
+bool SwapFile::toExel(QString &fileName, Attributes &attributes, SimpleXlsx::CWorkbook &workbook)
+{
+    canceled = false;
+    vorun::XlsxSink sink(workbook, attributes);
+    return runPass(fileName, attributes, sink);
+}
+
+void SwapFile::addCellNames(SimpleXlsx::CWorksheet *sheet)
+{
+    vorun::XlsxSink::writeNames(sheet, channelList.toVector());
 }

@@ -1,4 +1,4 @@
-#include "settings/resources.h"
+#include "res/resources.h"
 
 #include <QtGlobal>
 

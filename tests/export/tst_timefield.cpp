@@ -1,7 +1,7 @@
 // The text of absolute time stamps: widths, the null base, and the fast
 // writer against the toolkit form.
 
-#include "recording/timefield.h"
+#include "export/timefield.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

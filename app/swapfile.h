@@ -2,6 +2,7 @@
 // The window's face of the recording core: reads a recording's summary and
 // converts it under a progress dialog whose Cancel button stops the pass.
 
+#include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
 #include <QDateTime>

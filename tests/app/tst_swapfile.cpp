@@ -1,7 +1,7 @@
 // SwapFile, the window's face of the reader: summary, signal codes, the CSV
 // writer under its progress dialog, and Cancel.
 
-#include "recording/swapfile.h"
+#include "app/swapfile.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "recording/timefield.h"
+#include "export/timefield.h"
 
 #include "export/fixedformat.h"
 

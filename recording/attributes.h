@@ -1,0 +1,27 @@
+#pragma once
+// The options of one conversion: what the user chose (also the settings
+// keys) and the facts of the recording copied from its summary.
+
+#include <QString>
+#include <QtGlobal>
+
+struct Attributes {
+    // User options, also the settings keys.
+    QString path;
+    bool xlsx = false;
+    qint32 sheetSize = 100;
+    qint32 maxSheets = 10;
+    bool addCellNames = false;
+    char separator = ',';
+    bool addHeader = false;
+    qint64 startSec = 0;
+    qint64 convertLength = -1; // seconds; -1 (or below) converts to the end
+    bool relativeTime = true;
+    // Copied from the summary.
+    qint32 version = 1;
+    qint8 channels = 3;
+    quint8 channelMask = 0x01;
+    qint16 samplePeriod = 1;
+    qint64 duration = -1;
+    qint64 startTime = 0;
+};

@@ -1,0 +1,42 @@
+cmake_minimum_required(VERSION 3.16)
+# Fails when an include runs against the layers:
+#   recording/  includes nothing of ours outside recording/
+#   export/     includes only recording/ and export/
+#   cli/        includes no window folder (app, settings, widgets, res)
+#   the core (recording/, export/) and cli/ include no header of QtGui or
+#   QtWidgets, so they build and run without a display.
+# SOURCE_DIR: the project; QT_INCLUDE_ROOT: the folder holding QtCore/ etc.
+set(ours recording export app settings widgets res cli tests bench fuzz)
+set(allowed_recording recording)
+set(allowed_export recording export)
+set(allowed_cli recording export cli)
+set(gui_modules QtGui QtWidgets QtPrintSupport QtOpenGL)
+set(violations "")
+
+foreach(layer recording export cli)
+    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
+         ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.c)
+    foreach(src IN LISTS sources)
+        file(STRINGS ${SOURCE_DIR}/${src} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" inc "${line}")
+            # A header of ours: its first folder must be allowed.
+            string(REGEX MATCH "^[^/]+" top "${inc}")
+            if(inc MATCHES "/" AND top IN_LIST ours AND NOT top IN_LIST allowed_${layer})
+                list(APPEND violations "${src}: ${inc}")
+            endif()
+            # A toolkit header: QtWidgets/QWidget or the bare QWidget form.
+            foreach(module IN LISTS gui_modules)
+                if(inc MATCHES "^${module}/" OR (NOT inc MATCHES "/" AND EXISTS ${QT_INCLUDE_ROOT}/${module}/${inc}))
+                    list(APPEND violations "${src}: ${inc} (${module})")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(violations)
+    list(JOIN violations "\n  " text)
+    message(FATAL_ERROR "includes against the layers:\n  ${text}")
+endif()
+message(STATUS "include rule holds")
