@@ -1,8 +1,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "export/book.h"
 #include "export/outputname.h"
+#include "recording/folder.h"
 #include "recording/format.h"
 #include "recording/summary.h"
 #include "app/swapfile.h"
@@ -27,7 +27,6 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QRegExpValidator>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <limits>
@@ -141,7 +140,7 @@ void MainWindow::backup()
     vorun::writeMainGroup(settings, attributes, languageIndex);
 }
 
-bool MainWindow::loadLanguage(QString code)
+void MainWindow::loadLanguage(const QString &code)
 {
     // A code without a file (English, or a missing file) leaves the
     // translator empty and the source texts show.
@@ -150,7 +149,6 @@ bool MainWindow::loadLanguage(QString code)
     QCoreApplication::installTranslator(&qtTranslator);
     QCoreApplication::installTranslator(&translator);
     applyTexts();
-    return true;
 }
 
 void MainWindow::chooseLanguage(int index)
@@ -326,22 +324,20 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     SwapFileInfo info = swapFile.swapFileInfo(fileName);
     fillAttributes(info);
 
-    Book book;
-    book.workbook.setCallbackFunc(&MainWindow::setProgress);
-    QElapsedTimer clock;
-    clock.start();
-
     const QString output = vorun::outputPathFor(fileName, attributes.xlsx);
-    bool ok = false;
-    if (vorun::isForbiddenOutput(fileName, output)) {
-        // Never write over the recording itself, nor try to replace a folder.
-        on_swapFileError(vorun::CantCreateOutputFile);
+    // The writer gets its own copy: a summary refresh while the run
+    // processes events must not change the options under it.
+    Attributes options = attributes;
+    connect(&swapFile, &SwapFile::savingStarted, this, &MainWindow::showSaving);
+    savingClock.start();
+    const bool ok = swapFile.convert(fileName, output, options, &MainWindow::setProgress);
+    endSaving();
+    if (ok)
+        showWritten(output);
+    else if (swapFile.canceled)
+        showCanceled();
+    else
         showFailure();
-    } else if (attributes.xlsx) {
-        ok = convertXlsx(swapFile, fileName, book, output, clock);
-    } else {
-        ok = convertCsv(swapFile, fileName, output);
-    }
 
     reader = nullptr;
     converting = false;
@@ -370,51 +366,10 @@ void MainWindow::showCanceled()
     setStatus(QStringLiteral("<font color='%1'>%2</font>").arg(QStringLiteral("blue"), tr("Canceled.")));
 }
 
-bool MainWindow::convertCsv(SwapFile &swapFile, QString &fileName, const QString &output)
+void MainWindow::showSaving()
 {
-    // Written beside the target and put in its place only on success, so a
-    // cancelled or failed run leaves an earlier output as it was.
-    QSaveFile out(output);
-    bool ok = false;
-    if (!out.open(QIODevice::WriteOnly)) {
-        on_swapFileError(vorun::CantCreateOutputFile);
-    } else {
-        // The writer gets its own copy: a summary refresh while the pass
-        // processes events must not change the options under it.
-        Attributes options = attributes;
-        ok = swapFile.toCsv(fileName, options, out);
-        if (!ok)
-            out.cancelWriting();
-        else if (!out.commit()) {
-            on_swapFileError(out.error() == QFileDevice::WriteError ? vorun::FailedToWrite : vorun::CantSaveFile);
-            ok = false;
-        }
-    }
-    if (ok)
-        showWritten(output);
-    else if (swapFile.canceled)
-        showCanceled();
-    else
-        showFailure();
-    return ok;
-}
-
-bool MainWindow::convertXlsx(SwapFile &swapFile, QString &fileName, Book &book, const QString &output,
-                             const QElapsedTimer &clock)
-{
-    // The sheets' data waits on the target's disk until the save.
-    book.setTempFolder(QFileInfo(output).absolutePath());
-    Attributes options = attributes;
-    if (!swapFile.toExel(fileName, options, book.workbook)) {
-        if (swapFile.canceled)
-            showCanceled();
-        else
-            showFailure();
-        return false;
-    }
-
     qDebug() << "Saving...";
-    const qint64 t1 = clock.elapsed();
+    savingSince = savingClock.elapsed();
     delete progressDialog;
     progressDialog = new QProgressDialog(tr("Saving..."), tr("Cancel"), 0, 100, this);
     // The save cannot be interrupted; its outcome replaces this status.
@@ -423,25 +378,20 @@ bool MainWindow::convertXlsx(SwapFile &swapFile, QString &fileName, Book &book, 
     progressDialog->show();
     QCoreApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
-    QString name = output;
-    const bool saved = book.save(name);
-
+void MainWindow::endSaving()
+{
+    if (savingSince < 0)
+        return;
     if (progressDialog)
         progressDialog->hide();
     QApplication::restoreOverrideCursor();
-    const qint64 t2 = clock.elapsed();
+    const qint64 end = savingClock.elapsed();
     qDebug() << "---";
-    qDebug() << "conversion, ms:" << t1 << "saving, ms:" << t2 - t1 << "total, ms:" << t2;
+    qDebug() << "conversion, ms:" << savingSince << "saving, ms:" << end - savingSince << "total, ms:" << end;
     qDebug() << "Well done!";
-
-    if (saved) {
-        showWritten(output);
-        return true;
-    }
-    on_swapFileError(vorun::CantSaveFile);
-    showFailure();
-    return false;
+    savingSince = -1;
 }
 
 void MainWindow::setProgress(double f)
@@ -466,10 +416,7 @@ void MainWindow::on_batch()
         return;
     attributes.path = QDir(folder).absolutePath();
 
-    // Name filters match without regard to case; the folder's own sorting
-    // is by name, ignoring case.
-    const QDir dir(attributes.path);
-    const QFileInfoList files = dir.entryInfoList(QStringList{QStringLiteral("*.vorun")}, QDir::Files);
+    const QStringList files = vorun::recordingsInFolder(attributes.path);
     if (files.isEmpty())
         return;
 
@@ -477,7 +424,7 @@ void MainWindow::on_batch()
     inBatch = true;
     const int n = files.size();
     for (int i = 0; i < n && !quitPending; ++i) {
-        QString fileName = files.at(i).absoluteFilePath();
+        QString fileName = files.at(i);
         QString label = tr("Converting") + QStringLiteral(" %1/%2 ...").arg(i + 1).arg(n);
         startConversion(fileName, label);
     }

@@ -6,14 +6,13 @@
 #include "recording/swapfileinfo.h"
 #include "settings/settings.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QTranslator>
 #include <functional>
 
-class Book;
-class QElapsedTimer;
 class QMimeData;
 class QProgressDialog;
 class QUrl;
@@ -79,7 +78,7 @@ private:
     void restore();
     void applyRestored();
     void backup();
-    bool loadLanguage(QString code);
+    void loadLanguage(const QString &code);
     void chooseLanguage(int index);
 
     void applyTexts();
@@ -100,9 +99,10 @@ private:
     // While a run is active, Start, Batch..., the file chooser and the
     // settings button are off and drops are ignored.
     void setBusy(bool on);
-    bool convertCsv(SwapFile &swapFile, QString &fileName, const QString &output);
-    bool convertXlsx(SwapFile &swapFile, QString &fileName, Book &book, const QString &output,
-                     const QElapsedTimer &clock);
+    // The saving dialog of a workbook: shown when its save begins, hidden
+    // when the run ends.
+    void showSaving();
+    void endSaving();
     void showFailure();
     void showWritten(const QString &output);
     void showCanceled();
@@ -125,4 +125,6 @@ private:
     bool converting = false;  // startConversion is on the stack
     bool quitPending = false; // Exit or close was asked for during a run
     SwapFile *reader = nullptr; // the running conversion's reader
+    QElapsedTimer savingClock;  // since the run began, for the diagnostic lines
+    qint64 savingSince = -1;    // when the save began; -1 when none runs
 };

@@ -1,5 +1,6 @@
 #include "app/swapfile.h"
 
+#include "export/convert.h"
 #include "export/csvsink.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsxsink.h"
@@ -24,6 +25,11 @@ public:
         QCoreApplication::processEvents();
     }
     bool canceled() override { return owner_.canceled; }
+    void saving() override
+    {
+        owner_.disposeDialog();
+        emit owner_.savingStarted();
+    }
 
 private:
     SwapFile &owner_;
@@ -41,25 +47,10 @@ SwapFile::~SwapFile()
         file.close();
 }
 
-static void copyHeader(SwapFile &f, const vorun::RecordingHeader &h)
-{
-    f.version = h.version;
-    f.reserved = h.reserved;
-    f.channels = h.channels;
-    f.channelMask = h.channelMask;
-    f.samplePeriod = h.samplePeriod;
-    f.startTime = h.startTime;
-}
-
 static vorun::RecordingHeader headerOf(const SwapFile &f)
 {
     vorun::RecordingHeader h;
-    h.version = f.version;
-    h.reserved = f.reserved;
-    h.channels = f.channels;
-    h.channelMask = f.channelMask;
-    h.samplePeriod = f.samplePeriod;
-    h.startTime = f.startTime;
+    vorun::copyHeaderFields(f, h);
     return h;
 }
 
@@ -67,7 +58,7 @@ bool SwapFile::readHeader()
 {
     vorun::RecordingHeader h = headerOf(*this);
     const int code = vorun::readHeader(file, h);
-    copyHeader(*this, h);
+    vorun::copyHeaderFields(h, *this);
     if (code) {
         emit swapFileError(code);
         return false;
@@ -82,7 +73,7 @@ SwapFileInfo SwapFile::swapFileInfo(QString &fileName)
     vorun::RecordingHeader h = headerOf(*this);
     SwapFileInfo info;
     const int code = vorun::readSummary(file, h, info);
-    copyHeader(*this, h);
+    vorun::copyHeaderFields(h, *this);
     if (info.valid)
         channelList = vorun::channelListOf(channelMask).toList();
     if (code)
@@ -103,7 +94,7 @@ void SwapFile::disposeDialog()
     d->deleteLater();
 }
 
-bool SwapFile::runPass(QString &fileName, Attributes &attributes, vorun::RecordSink &sink)
+void SwapFile::showDialog()
 {
     conversionDialog = new QProgressDialog(progressLabel, tr("Cancel"), 0, 100);
     connect(conversionDialog, &QProgressDialog::canceled, this, [this] {
@@ -113,15 +104,24 @@ bool SwapFile::runPass(QString &fileName, Attributes &attributes, vorun::RecordS
     conversionDialog->show();
     conversionDialog->setWindowModality(Qt::WindowModal);
     QCoreApplication::processEvents();
+}
 
+void SwapFile::takePass(const vorun::PassContext &state)
+{
+    vorun::copyHeaderFields(state.header, *this);
+    channelList = state.channelList.toList();
+    duration = state.duration;
+}
+
+bool SwapFile::runPass(QString &fileName, Attributes &attributes, vorun::RecordSink &sink)
+{
+    showDialog();
     file.setFileName(fileName);
     vorun::PassContext state;
     state.header = headerOf(*this);
     Monitor monitor(*this);
     const vorun::PassResult r = vorun::runPass(file, attributes, sink, &monitor, state);
-    copyHeader(*this, state.header);
-    channelList = state.channelList.toList();
-    duration = state.duration;
+    takePass(state);
 
     if (!r.ok && !r.canceled) {
         disposeDialog();
@@ -132,6 +132,20 @@ bool SwapFile::runPass(QString &fileName, Attributes &attributes, vorun::RecordS
         conversionDialog->setValue(100);
         disposeDialog();
     }
+    QCoreApplication::processEvents();
+    return r.ok;
+}
+
+bool SwapFile::convert(QString &fileName, const QString &output, Attributes &attributes,
+                       void (*saveProgress)(double))
+{
+    showDialog();
+    Monitor monitor(*this);
+    const vorun::ConvertResult r = vorun::convertRecording(fileName, output, attributes, &monitor, saveProgress);
+    takePass(r.pass);
+    disposeDialog();
+    if (!r.ok && !r.canceled)
+        emit swapFileError(r.code);
     QCoreApplication::processEvents();
     return r.ok;
 }

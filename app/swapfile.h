@@ -12,6 +12,9 @@
 #include <QString>
 
 class QIODevice;
+namespace vorun {
+struct PassContext;
+}
 class QProgressDialog;
 
 namespace SimpleXlsx {
@@ -20,6 +23,7 @@ class CWorksheet;
 }
 namespace vorun {
 class RecordSink;
+struct ConvertResult;
 }
 
 class SwapFile : public QObject
@@ -34,6 +38,15 @@ public:
     SwapFileInfo swapFileInfo(QString &fileName);
     // Reads and checks the header of the open `file`.
     bool readHeader();
+
+    // One whole conversion through the core's conversion call, the one
+    // vorun-convert makes: the recording into `output`, replaced only when
+    // the new output is complete. The conversion dialog shows the walk;
+    // savingStarted() is emitted when a workbook's save begins, and
+    // saveProgress is the workbook's save callback. Emits the code of a
+    // failure; a cancel sets `canceled`.
+    bool convert(QString &fileName, const QString &output, Attributes &attributes,
+                 void (*saveProgress)(double));
 
     // Writers. The output belongs to the caller, who commits it (QSaveFile)
     // only when the writer returned true.
@@ -56,10 +69,15 @@ public:
 
 signals:
     void swapFileError(int _code);
+    // The rows are all written and the workbook's save begins.
+    void savingStarted();
 
 private:
     class Monitor;
     // The pass shared by both writers: dialog, walk, events, cancel.
     bool runPass(QString &fileName, Attributes &attributes, vorun::RecordSink &sink);
+    void showDialog();
     void disposeDialog();
+    // Takes over what a pass read: the header, the channels, the duration.
+    void takePass(const vorun::PassContext &state);
 };

@@ -4,6 +4,7 @@
 #include "cli/terminalprogress.h"
 #include "export/convert.h"
 #include "export/outputname.h"
+#include "recording/folder.h"
 #include "recording/format.h"
 #include "recording/header.h"
 #include "recording/summary.h"
@@ -58,20 +59,12 @@ bool parseInteger(const QString &text, qint64 low, qint64 high, qint64 &value)
 }
 
 // The recordings a path names: the file itself, or the recordings directly
-// inside a folder ("*.vorun" in any letter case, files only, name order).
+// inside a folder.
 QStringList recordingsOf(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isDir())
+    if (!QFileInfo(path).isDir())
         return {path};
-    QDir dir(path);
-    dir.setNameFilters({QStringLiteral("*.vorun")});
-    dir.setFilter(QDir::Files);
-    QStringList out;
-    const QFileInfoList entries = dir.entryInfoList();
-    for (const QFileInfo &e : entries)
-        out << e.absoluteFilePath();
-    return out;
+    return vorun::recordingsInFolder(path);
 }
 
 } // namespace
@@ -122,10 +115,6 @@ int main(int argc, char *argv[])
     if (fmt != QLatin1String("csv") && fmt != QLatin1String("xlsx"))
         usageError(parser, QStringLiteral("--format must be csv or xlsx"));
     options.xlsx = fmt == QLatin1String("xlsx");
-    if (options.xlsx && !vorun::xlsxAvailable()) {
-        printErr(QStringLiteral("vorun-convert: the xlsx format is not available in this build"));
-        return kExitUsage;
-    }
     options.addHeader = parser.isSet(header);
     options.addCellNames = parser.isSet(cellNames);
     options.relativeTime = !parser.isSet(absolute);

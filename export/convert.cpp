@@ -58,6 +58,8 @@ ConvertResult convertXlsx(const QString &recording, const QString &output, const
     r.code = p.code;
     if (!p.ok)
         return r;
+    if (monitor)
+        monitor->saving();
     if (!workbook.Save(output.toUtf8().toStdString())) {
         r.code = CantSaveFile;
         return r;
@@ -67,11 +69,6 @@ ConvertResult convertXlsx(const QString &recording, const QString &output, const
 }
 
 } // namespace
-
-bool xlsxAvailable()
-{
-    return true;
-}
 
 ConvertResult convertRecording(const QString &recording, const QString &output,
                                const Attributes &options, ConversionMonitor *monitor,

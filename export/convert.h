@@ -13,7 +13,7 @@ namespace vorun {
 struct ConvertResult {
     bool ok = false;
     bool canceled = false;
-    int code = 0;
+    ErrorCode code = NoError;
     PassContext pass; // what the pass read (header, channel list, span)
 };
 
@@ -22,9 +22,6 @@ struct ConvertResult {
 // on cancel or failure it stays as it was and no partial file remains.
 // Codes: those of the pass, 3 when the output cannot be created (or would
 // be the recording itself), 4 when it cannot be saved, 6 on a write error.
-// Whether this build can write workbooks.
-bool xlsxAvailable();
-
 // saveProgress: for XLSX, called with the fraction of the workbook stored
 // while it is saved (the workbook's plain-function callback).
 ConvertResult convertRecording(const QString &recording, const QString &output,

@@ -66,7 +66,7 @@ QString CsvSink::headerText(const QVector<int> &channelList, bool relativeTime,
     return line;
 }
 
-int CsvSink::begin(const PassContext &ctx)
+ErrorCode CsvSink::begin(const PassContext &ctx)
 {
     buffer_.resize(kBlockBytes + 8 * kMaxFixed4Chars + kMaxTimeFieldChars);
     pos_ = buffer_.data();
@@ -96,7 +96,7 @@ int CsvSink::begin(const PassContext &ctx)
     return NoError;
 }
 
-int CsvSink::record(const double *cells)
+ErrorCode CsvSink::record(const double *cells)
 {
     char *p = pos_;
     if (relative_)
@@ -115,7 +115,7 @@ int CsvSink::record(const double *cells)
     return NoError;
 }
 
-int CsvSink::finish()
+ErrorCode CsvSink::finish()
 {
     return flush() ? NoError : FailedToWrite;
 }

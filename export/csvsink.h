@@ -15,9 +15,9 @@ class CsvSink : public RecordSink {
 public:
     CsvSink(QIODevice &out, const Attributes &options);
 
-    int begin(const PassContext &ctx) override;
-    int record(const double *cells) override;
-    int finish() override;
+    ErrorCode begin(const PassContext &ctx) override;
+    ErrorCode record(const double *cells) override;
+    ErrorCode finish() override;
 
     // The header line's text, translated in context "SwapFile", without the
     // line feed. separator is the option byte (0 means ',').

@@ -112,7 +112,7 @@ void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &cha
     sheet->EndRow();
 }
 
-int XlsxSink::begin(const PassContext &ctx)
+ErrorCode XlsxSink::begin(const PassContext &ctx)
 {
     values_ = ctx.channelList.size();
     baseNull_ = ctx.base.isNull();
@@ -139,7 +139,7 @@ void XlsxSink::startSheetAt(double t)
     sheet_ = addSheet(sheetTitle(second, addSeconds(second, sheetSize_)));
 }
 
-int XlsxSink::record(const double *cells)
+ErrorCode XlsxSink::record(const double *cells)
 {
     if (sheet_->rowCount() >= rowLimit_) {
         // The sheet is full: the row starts the next one, if one may be added.
@@ -178,7 +178,7 @@ bool XlsxSink::endsWalk(double t)
     return false;
 }
 
-int XlsxSink::finish()
+ErrorCode XlsxSink::finish()
 {
     return workbook_.streamingFailed() ? FailedToWrite : NoError;
 }

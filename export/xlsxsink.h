@@ -21,10 +21,10 @@ class XlsxSink : public RecordSink {
 public:
     XlsxSink(SimpleXlsx::CWorkbook &workbook, const Attributes &options);
 
-    int begin(const PassContext &ctx) override;
-    int record(const double *cells) override;
+    ErrorCode begin(const PassContext &ctx) override;
+    ErrorCode record(const double *cells) override;
     bool endsWalk(double t) override;
-    int finish() override;
+    ErrorCode finish() override;
 
     // The names row: "Time, sec" and one caption per channel.
     static void writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList);

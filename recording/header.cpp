@@ -8,7 +8,7 @@
 
 namespace vorun {
 
-int parseHeader(const uchar *bytes, RecordingHeader &h)
+ErrorCode parseHeader(const uchar *bytes, RecordingHeader &h)
 {
     h.version = loadLE<qint32>(bytes + kOffsetVersion);
     h.reserved = loadLE<qint32>(bytes + kOffsetReserved);
@@ -41,7 +41,7 @@ QVector<int> channelListOf(quint8 mask)
     return list;
 }
 
-int readHeader(QFileDevice &file, RecordingHeader &h)
+ErrorCode readHeader(QFileDevice &file, RecordingHeader &h)
 {
     if (file.size() < kHeaderSize)
         return FileMappingError;
@@ -56,7 +56,7 @@ int readHeader(QFileDevice &file, RecordingHeader &h)
     return read ? parseHeader(bytes, h) : FailedToRead;
 }
 
-int readDuration(QFileDevice &file, qint8 channels, double &duration)
+ErrorCode readDuration(QFileDevice &file, qint8 channels, double &duration)
 {
     const qint64 rs = recordSizeOf(channels);
     const qint64 size = file.size();

@@ -1,9 +1,12 @@
 #pragma once
 // Reading and checking the header of a recording, and its duration block.
 
+#include "recording/format.h"
+
 #include <QVector>
 #include <QtGlobal>
 #include <cstring>
+#include <type_traits>
 
 class QFileDevice;
 
@@ -23,18 +26,38 @@ struct RecordingHeader {
 // own) and checks them. Returns 0, or the code of the refusal:
 // 1 for a version outside 0..2, 11 for a channel count outside 0..3 or a mask
 // whose set bits differ from it, 10 for a sample period below 1.
-int parseHeader(const uchar *bytes, RecordingHeader &h);
+ErrorCode parseHeader(const uchar *bytes, RecordingHeader &h);
 
 // Channel numbers present in a mask, ascending.
 QVector<int> channelListOf(quint8 mask);
 
 // Maps the header of an open recording and parses it. A file shorter than
 // the header is a mapping failure (9); nothing outside the file is read.
-int readHeader(QFileDevice &file, RecordingHeader &h);
+ErrorCode readHeader(QFileDevice &file, RecordingHeader &h);
 
 // The duration: the first double of the recordSize bytes that end where the
 // tail begins. Code 9 when the block cannot be mapped.
-int readDuration(QFileDevice &file, qint8 channels, double &duration);
+ErrorCode readDuration(QFileDevice &file, qint8 channels, double &duration);
+
+// The header's fields copied from one record that carries them to another
+// (the header, the summary, the window's reader, the options): the list of
+// fields lives here only. `reserved` is copied where both records have it.
+template <typename T, typename = void>
+struct HasReservedField : std::false_type {};
+template <typename T>
+struct HasReservedField<T, std::void_t<decltype(T::reserved)>> : std::true_type {};
+
+template <typename From, typename To>
+void copyHeaderFields(const From &from, To &to)
+{
+    to.version = from.version;
+    to.channels = from.channels;
+    to.channelMask = from.channelMask;
+    to.samplePeriod = from.samplePeriod;
+    to.startTime = from.startTime;
+    if constexpr (HasReservedField<From>::value && HasReservedField<To>::value)
+        to.reserved = from.reserved;
+}
 
 // Little-endian loads from unaligned bytes.
 template <typename T>

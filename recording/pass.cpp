@@ -50,7 +50,7 @@ struct Closer {
     }
 };
 
-PassResult failed(int code)
+PassResult failed(ErrorCode code)
 {
     PassResult r;
     r.code = code;
@@ -92,7 +92,7 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
                 return result;
             std::memcpy(cells, rec, recordBytes);
             previous = cells[0];
-            if (const int code = sink.record(cells))
+            if (const ErrorCode code = sink.record(cells))
                 return failed(code);
             if (--untilProgress == 0) {
                 untilProgress = kProgressEvery;
@@ -117,10 +117,10 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
         return failed(CantOpenFile);
     Closer closer{file};
 
-    if (const int code = readHeader(file, state.header))
+    if (const ErrorCode code = readHeader(file, state.header))
         return failed(code);
     state.channelList = channelListOf(state.header.channelMask);
-    if (const int code = readDuration(file, state.header.channels, state.duration))
+    if (const ErrorCode code = readDuration(file, state.header.channels, state.duration))
         return failed(code);
 
     const qint64 fileSize = file.size();
@@ -140,12 +140,12 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
 
     state.base = absoluteBase(options);
     state.baseMs = state.base.isNull() ? 0 : state.base.toMSecsSinceEpoch();
-    if (const int code = sink.begin(state))
+    if (const ErrorCode code = sink.begin(state))
         return failed(code);
 
     PassResult result = walk(spanData, rs, state.span.recordCount, state.duration, sink, monitor);
     if (result.ok) {
-        if (const int code = sink.finish())
+        if (const ErrorCode code = sink.finish())
             return failed(code);
     } else if (result.canceled) {
         // What was output before the cancel stays in the output; whether it

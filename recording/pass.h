@@ -2,6 +2,7 @@
 // The conversion pass both writers share: header, duration, span, and the
 // record walk with its stop rule, progress points and cancel checks.
 
+#include "recording/format.h"
 #include "recording/header.h"
 #include "recording/span.h"
 
@@ -21,6 +22,9 @@ public:
     virtual ~ConversionMonitor() = default;
     virtual void progress(qint64 done, qint64 total) = 0;
     virtual bool canceled() = 0;
+    // Once, when every row is written and the output is being stored (a
+    // workbook's save), so the face can say so.
+    virtual void saving() {}
 };
 
 // What the pass knows when the first record is due.
@@ -38,21 +42,21 @@ class RecordSink {
 public:
     virtual ~RecordSink() = default;
     // Before the first record. Returns 0 or an error code that fails the pass.
-    virtual int begin(const PassContext &ctx) = 0;
+    virtual ErrorCode begin(const PassContext &ctx) = 0;
     // One record: cells[0] is the time stamp in seconds, cells[1..] the
     // values in channel-list order. Returns 0 or an error code.
-    virtual int record(const double *cells) = 0;
+    virtual ErrorCode record(const double *cells) = 0;
     // After the record's progress point: true ends the walk successfully.
     virtual bool endsWalk(double /*t*/) { return false; }
     // After a walk that ran to its end or was canceled: flush. Returns 0 or
     // an error code (ignored after a cancel).
-    virtual int finish() { return 0; }
+    virtual ErrorCode finish() { return NoError; }
 };
 
 struct PassResult {
     bool ok = false;       // the pass ran to its end
     bool canceled = false; // the monitor asked to stop
-    int code = 0;          // error code when it failed
+    ErrorCode code = NoError; // when it failed
 };
 
 // Runs the pass over the recording in `file` (named, not open). State is

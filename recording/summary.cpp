@@ -11,24 +11,19 @@
 
 namespace vorun {
 
-int readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
+ErrorCode readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
 {
     info = SwapFileInfo();
     if (!openRecording(file))
         return CantOpenFile;
-    if (const int code = readHeader(file, h)) {
+    if (const ErrorCode code = readHeader(file, h)) {
         file.close();
         return code;
     }
-    info.version = h.version;
-    info.reserved = h.reserved;
-    info.channels = h.channels;
-    info.channelMask = h.channelMask;
-    info.samplePeriod = h.samplePeriod;
-    info.startTime = h.startTime;
+    copyHeaderFields(h, info);
     info.valid = true;
     double duration = 0.0;
-    const int code = readDuration(file, h.channels, duration);
+    const ErrorCode code = readDuration(file, h.channels, duration);
     if (code == NoError)
         info.duration = duration;
     file.close();
@@ -50,12 +45,8 @@ void applySummary(Attributes &options, const SwapFileInfo &info)
 {
     const SwapFileInfo empty;
     const SwapFileInfo &from = info.valid ? info : empty;
-    options.version = from.version;
-    options.channels = from.channels;
-    options.channelMask = from.channelMask;
-    options.samplePeriod = from.samplePeriod;
+    copyHeaderFields(from, options);
     options.duration = wholeSeconds(from.duration);
-    options.startTime = from.startTime;
 }
 
 QString summaryText(const SwapFileInfo &info)

@@ -15,7 +15,7 @@ namespace vorun {
 // Reads the summary of the recording in `file` (named, not open). Returns 0
 // or the code of the failure; h receives the header copy as far as it was
 // read. On a duration-block failure info stays valid with duration 0.
-int readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info);
+ErrorCode readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info);
 
 // A duration in whole seconds, truncated toward zero. A broken recording may
 // carry any double in its duration block; NaN gives 0 and values beyond 64

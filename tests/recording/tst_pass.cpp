@@ -18,16 +18,16 @@ struct CollectingSink : RecordSink {
     QVector<QVector<double>> rows;
     int values = 0;
     bool begun = false;
-    int begin(const PassContext &ctx) override
+    ErrorCode begin(const PassContext &ctx) override
     {
         begun = true;
         values = ctx.channelList.size();
-        return 0;
+        return NoError;
     }
-    int record(const double *cells) override
+    ErrorCode record(const double *cells) override
     {
         rows.append(QVector<double>(cells, cells + 1 + values));
-        return 0;
+        return NoError;
     }
 };
 
@@ -223,10 +223,10 @@ private Q_SLOTS:
     void sinkErrorStops()
     {
         struct Failing : CollectingSink {
-            int record(const double *c) override
+            ErrorCode record(const double *c) override
             {
                 CollectingSink::record(c);
-                return rows.size() == 3 ? int(FailedToWrite) : 0;
+                return rows.size() == 3 ? FailedToWrite : NoError;
             }
         } sink;
         RecordingBuilder b;
