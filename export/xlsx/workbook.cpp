@@ -23,8 +23,8 @@ using namespace detail;
 
 // ---------------------------------------------------------------- worksheet
 
-CWorksheet::CWorksheet(CWorkbook &book, const UniString &title, std::size_t index)
-    : book_(book), title_(title), index_(index)
+CWorksheet::CWorksheet(CWorkbook &book, const UniString &title)
+    : book_(book), title_(title)
 {
 }
 
@@ -293,7 +293,7 @@ bool CWorkbook::openTempFile()
 
 CWorksheet *CWorkbook::CreateSheet(const UniString &title)
 {
-    sheets_.emplace_back(new CWorksheet(*this, title, sheets_.size()));
+    sheets_.emplace_back(new CWorksheet(*this, title));
     CWorksheet *sheet = sheets_.back().get();
     if (!openTempFile())
         markFailed();

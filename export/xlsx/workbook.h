@@ -52,7 +52,7 @@ public:
 private:
     friend class CWorkbook;
     friend class detail::Engine;
-    CWorksheet(CWorkbook &book, const UniString &title, std::size_t index);
+    CWorksheet(CWorkbook &book, const UniString &title);
 
     unsigned char *room(std::size_t bytes);
     void implicitRow();
@@ -60,7 +60,6 @@ private:
 
     CWorkbook &book_;
     UniString title_;
-    std::size_t index_;
     detail::Chunk *chunk_ = nullptr; // the chunk being filled while active
     unsigned char *pos_ = nullptr;
     unsigned char *end_ = nullptr;
