@@ -1,0 +1,105 @@
+#include "cli/commandline.h"
+
+#include "recording/format.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+
+bool parseInteger(const QString &text, qint64 low, qint64 high, qint64 &value)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+CommandLine usageError(const QString &message)
+{
+    CommandLine c;
+    c.outcome = CommandLine::UsageError;
+    c.error = message;
+    return c;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &arguments)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts VORUN recordings (.vorun) to CSV text or XLSX workbooks.\n"
+        "A PATH is a recording or a folder whose recordings are all converted."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format: csv or xlsx (default csv)."), QStringLiteral("csv|xlsx"), QStringLiteral("csv"));
+    const QCommandLineOption header(QStringLiteral("header"), QStringLiteral("CSV: write a header line."));
+    const QCommandLineOption separator(QStringLiteral("separator"), QStringLiteral("CSV: field separator, one character that is not a letter or digit (default ',')."), QStringLiteral("C"), QStringLiteral(","));
+    const QCommandLineOption absolute(QStringLiteral("absolute"), QStringLiteral("Absolute time stamps (recordings of version 2 with a start time)."));
+    const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("Start of the range in whole seconds (default 0)."), QStringLiteral("S"), QStringLiteral("0"));
+    const QCommandLineOption length(QStringLiteral("length"), QStringLiteral("Length of the range in whole seconds, -1 for the rest (default -1)."), QStringLiteral("L"), QStringLiteral("-1"));
+    const QCommandLineOption sheetSize(QStringLiteral("sheet-size"), QStringLiteral("XLSX: seconds per sheet (default 100)."), QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption maxSheets(QStringLiteral("max-sheets"), QStringLiteral("XLSX: maximum number of sheets (default 10)."), QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption cellNames(QStringLiteral("cell-names"), QStringLiteral("XLSX: write a row of column names on the first sheet."));
+    const QCommandLineOption outputDir(QStringLiteral("output-dir"), QStringLiteral("Folder for the outputs (default: beside each recording)."), QStringLiteral("DIR"));
+    const QCommandLineOption info(QStringLiteral("info"), QStringLiteral("Print each recording's summary instead of converting."));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress bar and no line per written file."));
+    parser.addOptions({format, header, separator, absolute, start, length, sheetSize, maxSheets, cellNames, outputDir, info, quiet});
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Recordings or folders of recordings."), QStringLiteral("PATH..."));
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    CommandLine c;
+    if (parser.isSet(help)) {
+        c.outcome = CommandLine::Help;
+        return c;
+    }
+    if (parser.isSet(version)) {
+        c.outcome = CommandLine::Version;
+        return c;
+    }
+    CliOptions &o = c.options;
+    o.paths = parser.positionalArguments();
+    if (o.paths.isEmpty())
+        return usageError(QStringLiteral("no recording given"));
+
+    Attributes &a = o.attributes;
+    const QString fmt = parser.value(format).trimmed().toLower();
+    if (fmt != QLatin1String("csv") && fmt != QLatin1String("xlsx"))
+        return usageError(QStringLiteral("--format must be csv or xlsx"));
+    a.xlsx = fmt == QLatin1String("xlsx");
+    a.addHeader = parser.isSet(header);
+    a.addCellNames = parser.isSet(cellNames);
+    a.relativeTime = !parser.isSet(absolute);
+
+    const QString sep = parser.value(separator).trimmed();
+    if (sep.size() > 1 || (sep.size() == 1 && sep.at(0).unicode() < 128 && sep.at(0).isLetterOrNumber()))
+        return usageError(QStringLiteral("--separator takes one character that is not a letter or digit"));
+    a.separator = sep.isEmpty() ? '\0' : (sep.at(0).unicode() > 0xFF ? '?' : char(sep.at(0).unicode()));
+
+    qint64 v = 0;
+    if (!parseInteger(parser.value(start), 0, vorun::kMaxRangeSeconds, v))
+        return usageError(QStringLiteral("--start takes whole seconds from 0 to %1").arg(vorun::kMaxRangeSeconds));
+    a.startSec = v;
+    if (!parseInteger(parser.value(length), -1, vorun::kMaxRangeSeconds, v))
+        return usageError(QStringLiteral("--length takes -1 or whole seconds up to %1").arg(vorun::kMaxRangeSeconds));
+    a.convertLength = v;
+    if (!parseInteger(parser.value(sheetSize), 1, vorun::kMaxRangeSeconds, v))
+        return usageError(QStringLiteral("--sheet-size takes whole seconds from 1 to %1").arg(vorun::kMaxRangeSeconds));
+    a.sheetSize = qint32(v);
+    if (!parseInteger(parser.value(maxSheets), 1, 10000, v))
+        return usageError(QStringLiteral("--max-sheets takes a number from 1 to 10000"));
+    a.maxSheets = qint32(v);
+
+    if (parser.isSet(outputDir)) {
+        o.outputDir = parser.value(outputDir);
+        if (!QFileInfo(o.outputDir).isDir())
+            return usageError(QStringLiteral("--output-dir %1 is not a folder").arg(o.outputDir));
+    }
+    o.info = parser.isSet(info);
+    o.quiet = parser.isSet(quiet);
+    c.outcome = CommandLine::Run;
+    return c;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// vorun-convert's command line: the options it takes and their parsing into
+// what the conversion loop needs. Parsing never exits; main decides.
+
+#include "recording/attributes.h"
+
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+
+struct CliOptions {
+    Attributes attributes; // the user's options; recording fields filled per file
+    QStringList paths;     // recordings or folders, as given
+    QString outputDir;     // empty: beside each recording
+    bool info = false;
+    bool quiet = false;
+};
+
+struct CommandLine {
+    enum Outcome { Run, Help, Version, UsageError };
+    Outcome outcome = UsageError;
+    CliOptions options;  // for Run
+    QString error;       // for UsageError: the message without program name
+};
+
+// Declares the options on `parser` (so that its help text lists them) and
+// parses `arguments`, program name first.
+CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &arguments);
