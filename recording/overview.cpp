@@ -29,7 +29,7 @@ void releasePages(const uchar *from, const uchar *to)
         madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
 }
 
-PassResult failed(int code)
+PassResult failed(ErrorCode code)
 {
     PassResult r;
     r.code = code;
@@ -108,7 +108,7 @@ PassResult Overview::build(const QString &path, ConversionMonitor *monitor)
     file_.setFileName(path);
     if (!openRecording(file_))
         return failed(CantOpenFile);
-    if (const int code = readHeader(file_, header_)) {
+    if (const ErrorCode code = readHeader(file_, header_)) {
         reset();
         return failed(code);
     }

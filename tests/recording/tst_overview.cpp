@@ -245,8 +245,8 @@ private Q_SLOTS:
         Overview o;
         const PassResult r = o.build(write(file), nullptr);
         QVERIFY(!r.ok);
-        QCOMPARE(r.code, code);
-        QCOMPARE(o.build(dir.filePath(QStringLiteral("missing.vorun")), nullptr).code, int(CantOpenFile));
+        QCOMPARE(int(r.code), code);
+        QCOMPARE(int(o.build(dir.filePath(QStringLiteral("missing.vorun")), nullptr).code), int(CantOpenFile));
     }
 };
 
