@@ -118,6 +118,9 @@ ErrorCode XlsxSink::begin(const PassContext &ctx)
     baseNull_ = ctx.base.isNull();
     baseMs_ = ctx.baseMs;
     lastStart_ = startSec_;
+    // Sheets hold at most rowLimit_ rows each and maxSheets_ of them exist.
+    const double rows = qMin(double(ctx.span.recordCount) + 1, double(rowLimit_) * double(maxSheets_));
+    workbook_.setExpectedCells(quint64(rows) * quint64(values_ + 1));
     sheet_ = addSheet(sheetTitle(startSec_, addSeconds(startSec_, sheetSize_)));
     // No place for the sheet's data (a folder that cannot be written): the
     // output cannot be made, whatever the rows.

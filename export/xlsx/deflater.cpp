@@ -116,7 +116,8 @@ bool Deflater::end()
 
 bool Deflater::compress(const void *data, std::size_t n, bool last, ByteBuffer &out, std::uint32_t &crc)
 {
-    Deflater d;
+    // The compressor's state is large; one per thread serves every part.
+    static thread_local Deflater d;
     d.begin(out, last);
     const bool ok = d.feed(data, n) && d.end();
     crc = d.crc();

@@ -2,13 +2,21 @@
 
 #include "export/xlsx/workbook.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace SimpleXlsx::detail {
 
 namespace {
 constexpr std::size_t kXmlBuffer = 256 * 1024;
+// Chunks kept for the next workbook: enough for a full pipeline of the
+// most workers; one grown far beyond the usual size (a huge text cell) is
+// not kept.
+constexpr std::size_t kCachedChunks = 2 * 64 + 2;
+constexpr std::size_t kCachedBytes = 4 * Engine::kChunkBytes;
 
 struct DrainContext {
     Deflater *deflater;
@@ -21,50 +29,105 @@ void drainToDeflater(void *ctx, const char *data, std::size_t n)
     if (c->ok)
         c->ok = c->deflater->feed(data, n);
 }
+
+// Chunks with their buffers, shared by every workbook of the process.
+std::mutex g_cacheMutex;
+std::vector<std::unique_ptr<Chunk>> &cache()
+{
+    static std::vector<std::unique_ptr<Chunk>> chunks;
+    return chunks;
+}
+
+Chunk *chunkFromCache()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        auto &c = cache();
+        if (!c.empty()) {
+            Chunk *chunk = c.back().release();
+            c.pop_back();
+            return chunk;
+        }
+    }
+    return new Chunk;
+}
+
+void chunkToCache(Chunk *chunk)
+{
+    std::unique_ptr<Chunk> owned(chunk);
+    if (chunk->ops.capacity() > kCachedBytes || chunk->deflated.capacity() > kCachedBytes)
+        return;
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto &c = cache();
+    if (c.size() < kCachedChunks)
+        c.push_back(std::move(owned));
+}
+
+// A worker's scratch: lives as long as its thread.
+struct Scratch {
+    Deflater deflater;
+    std::vector<char> xml = std::vector<char>(kXmlBuffer);
+};
 } // namespace
 
-Engine::Engine(CWorkbook &book, unsigned threads)
-    : book_(book)
+void Chunk::run()
 {
+    static thread_local Scratch scratch;
+    deflated.clear();
     try {
-        for (unsigned i = 0; i < threads; ++i)
-            threads_.emplace_back([this] { workerLoop(); });
+        scratch.deflater.begin(deflated, false);
+        DrainContext ctx{&scratch.deflater, true};
+        XmlOut out(scratch.xml.data(), scratch.xml.size(), drainToDeflater, &ctx);
+        renderRows(ops.data(), ops.data() + ops.size(), start, out);
+        out.flush();
+        ok = ctx.ok && scratch.deflater.end();
     } catch (...) {
-        // Fewer threads (or none) still work.
+        ok = false;
     }
-    maxInFlight_ = threads_.empty() ? 1 : 2 * threads_.size() + 2;
-    if (threads_.empty()) {
-        inlineDeflater_.reset(new Deflater);
-        inlineXml_.resize(kXmlBuffer);
-    }
+    crc = scratch.deflater.crc();
+    xmlBytes = scratch.deflater.bytesIn();
+}
+
+std::size_t Engine::chunkBytesFor(std::uint64_t expectedBytes, unsigned threads)
+{
+    if (!expectedBytes || !threads)
+        return kChunkBytes;
+    // Two chunks per worker, in whole pages.
+    const std::uint64_t share = (expectedBytes / (2 * std::uint64_t(threads)) + 4095) & ~std::uint64_t(4095);
+    return std::size_t(std::clamp<std::uint64_t>(share, kMinChunkBytes, kChunkBytes));
+}
+
+Engine::Engine(CWorkbook &book, unsigned threads, std::uint64_t expectedBytes)
+    : book_(book)
+    , jobs_(threads)
+    , chunkBytes_(chunkBytesFor(expectedBytes, jobs_.workers()))
+{
 }
 
 Engine::~Engine()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+    // The workers first: they may still render chunks of the sheets.
+    while (jobs_.takeOldest(true)) {
     }
-    workAvailable_.notify_all();
-    for (std::thread &t : threads_)
-        t.join();
+    for (Chunk *c : owned_)
+        chunkToCache(c);
 }
 
-Chunk *Engine::acquire(CWorksheet *sheet, RenderState start)
+Chunk *Engine::acquire(CWorksheet *sheet, RenderState start, std::size_t bytes)
 {
     Chunk *c;
     if (!free_.empty()) {
         c = free_.back();
         free_.pop_back();
     } else {
-        chunks_.emplace_back(new Chunk);
-        c = chunks_.back().get();
+        owned_.reserve(owned_.size() + 1);
+        c = chunkFromCache();
+        owned_.push_back(c);
     }
     c->ops.clear();
-    c->ops.reserve(kChunkBytes);
+    c->ops.reserve(bytes);
     c->sheet = sheet;
     c->start = start;
-    c->done = false;
     c->ok = false;
     return c;
 }
@@ -91,102 +154,36 @@ void Engine::activate(CWorksheet &sheet, std::size_t bytes)
     RenderState start;
     start.row = sheet.rows_;
     start.col = sheet.col_;
-    Chunk *c = acquire(&sheet, start);
-    c->ops.reserve(bytes > kChunkBytes ? bytes : kChunkBytes);
+    const std::size_t room = std::max(bytes, chunkBytes_);
+    Chunk *c = acquire(&sheet, start, room);
     sheet.chunk_ = c;
     sheet.pos_ = c->ops.data();
-    sheet.end_ = c->ops.data() + c->ops.capacity();
+    // A cached chunk may be larger: this workbook fills only its own size.
+    sheet.end_ = c->ops.data() + room;
     book_.active_ = &sheet;
 }
 
+// Writes out what is finished; waits for the oldest when too many are under
+// way, so memory stays bounded.
 void Engine::submit(Chunk *chunk)
 {
-    if (threads_.empty()) {
-        process(*chunk, *inlineDeflater_, inlineXml_);
-        writeOut(*chunk);
-        free_.push_back(chunk);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(chunk);
-    }
-    workAvailable_.notify_one();
-    inFlight_.push_back(chunk);
-
-    // Write out what is finished; wait for the oldest when too many are
-    // under way, so memory stays bounded.
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!inFlight_.empty()) {
-        Chunk *head = inFlight_.front();
-        if (!head->done) {
-            if (inFlight_.size() < maxInFlight_)
-                break;
-            workDone_.wait(lock, [head] { return head->done; });
-        }
-        inFlight_.pop_front();
-        lock.unlock();
-        writeOut(*head);
-        lock.lock();
-        free_.push_back(head);
+    jobs_.submit(chunk);
+    while (Chunk *done = static_cast<Chunk *>(jobs_.takeOldest(jobs_.full()))) {
+        writeOut(*done);
+        free_.push_back(done);
     }
 }
 
 void Engine::drain()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!inFlight_.empty()) {
-        Chunk *head = inFlight_.front();
-        workDone_.wait(lock, [head] { return head->done; });
-        inFlight_.pop_front();
-        lock.unlock();
-        writeOut(*head);
-        lock.lock();
-        free_.push_back(head);
+    while (Chunk *done = static_cast<Chunk *>(jobs_.takeOldest(true))) {
+        writeOut(*done);
+        free_.push_back(done);
     }
 }
 
-void Engine::workerLoop()
-{
-    Deflater deflater;
-    std::vector<char> xml(kXmlBuffer);
-    for (;;) {
-        Chunk *c;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
-            c = queue_.front();
-            queue_.pop_front();
-        }
-        process(*c, deflater, xml);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            c->done = true;
-        }
-        workDone_.notify_all();
-    }
-}
-
-void Engine::process(Chunk &chunk, Deflater &deflater, std::vector<char> &xml)
-{
-    chunk.deflated.clear();
-    try {
-        deflater.begin(chunk.deflated, false);
-        DrainContext ctx{&deflater, true};
-        XmlOut out(xml.data(), xml.size(), drainToDeflater, &ctx);
-        renderRows(chunk.ops.data(), chunk.ops.data() + chunk.ops.size(), chunk.start, out);
-        out.flush();
-        chunk.ok = ctx.ok && deflater.end();
-    } catch (...) {
-        chunk.ok = false;
-    }
-    chunk.crc = deflater.crc();
-    chunk.xmlBytes = deflater.bytesIn();
-}
-
-// Main thread: appends a finished chunk to the workbook's temporary file.
+// Appends a finished chunk to the workbook's temporary file (on the thread
+// that fills the sheets).
 void Engine::writeOut(Chunk &chunk)
 {
     CWorksheet &sheet = *chunk.sheet;

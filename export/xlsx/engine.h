@@ -1,17 +1,15 @@
 #pragma once
-// The workers behind the worksheets: full chunks of the cell log are
-// rendered to XML and deflated on worker threads, and their results are
-// appended to each sheet's temporary file in the order they were filled.
+// The work behind the worksheets: full chunks of the cell log are rendered
+// to XML and deflated on the process's worker threads, and their results
+// are appended to each sheet's temporary file in the order they were
+// filled. Chunks and the workers' scratch buffers outlive a workbook, so a
+// folder of small files pays for them once.
 
 #include "export/xlsx/deflater.h"
 #include "export/xlsx/sheetxml.h"
+#include "recording/workerpool.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace SimpleXlsx {
@@ -21,7 +19,7 @@ class CWorksheet;
 
 namespace SimpleXlsx::detail {
 
-struct Chunk {
+struct Chunk : vorun::PoolJob {
     ByteBuffer ops;           // the cell log
     CWorksheet *sheet = nullptr;
     RenderState start;
@@ -30,49 +28,42 @@ struct Chunk {
     std::uint32_t crc = 0;
     std::uint64_t xmlBytes = 0;
     bool ok = false;
-    bool done = false;
+
+    void run() override;
 };
 
 class Engine {
 public:
     static constexpr std::size_t kChunkBytes = 512 * 1024;
+    static constexpr std::size_t kMinChunkBytes = 16 * 1024;
 
-    Engine(CWorkbook &book, unsigned threads);
+    // expectedBytes: about how much cell log the workbook will hold (0:
+    // unknown); small workbooks get small chunks, so that their few chunks
+    // still spread over the workers.
+    Engine(CWorkbook &book, unsigned threads, std::uint64_t expectedBytes);
     ~Engine();
 
-    // A chunk with at least kChunkBytes of room for sheet's log.
-    Chunk *acquire(CWorksheet *sheet, RenderState start);
     // Makes sheet the one being filled, with at least `bytes` of room.
     void activate(CWorksheet &sheet, std::size_t bytes);
     // Hands the chunk being filled over to the workers.
     void submitActive();
-    // Hands a filled chunk over; may write finished ones out.
-    void submit(Chunk *chunk);
     // Waits until every submitted chunk is written out.
     void drain();
 
+    // Chunk log size for a workbook of expectedBytes over `threads` workers.
+    static std::size_t chunkBytesFor(std::uint64_t expectedBytes, unsigned threads);
+
 private:
-    struct Worker;
-    void workerLoop();
-    void process(Chunk &chunk, Deflater &deflater, std::vector<char> &xml);
+    Chunk *acquire(CWorksheet *sheet, RenderState start, std::size_t bytes);
+    void submit(Chunk *chunk);
     void writeOut(Chunk &chunk);
+    void takeBack(bool wait);
 
     CWorkbook &book_;
-    std::vector<std::thread> threads_;
-    std::deque<Chunk *> inFlight_;          // submission order; main thread only
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+    vorun::OrderedJobs jobs_;
+    std::size_t chunkBytes_;
+    std::vector<Chunk *> owned_; // every chunk this engine took from the cache
     std::vector<Chunk *> free_;
-    std::size_t maxInFlight_ = 1;
-
-    std::mutex mutex_;
-    std::condition_variable workAvailable_;
-    std::condition_variable workDone_;
-    std::deque<Chunk *> queue_;
-    bool stopping_ = false;
-
-    // Used when there are no worker threads.
-    std::unique_ptr<Deflater> inlineDeflater_;
-    std::vector<char> inlineXml_;
 };
 
 } // namespace SimpleXlsx::detail

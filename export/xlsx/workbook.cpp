@@ -4,6 +4,7 @@
 #include "export/xlsx/parts.h"
 #include "export/xlsx/sheetxml.h"
 #include "export/xlsx/xmltext.h"
+#include "recording/workerpool.h"
 
 #include <minizip/zip.h>
 
@@ -14,7 +15,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace SimpleXlsx {
@@ -137,12 +137,6 @@ void CWorksheet::EndRow()
 
 namespace {
 
-unsigned defaultThreads()
-{
-    const unsigned hw = std::thread::hardware_concurrency();
-    return hw > 1 ? std::min(hw, 16u) : 0u;
-}
-
 std::string nowW3c()
 {
     const std::time_t t = std::time(nullptr);
@@ -247,14 +241,14 @@ bool syncFile(const std::string &path)
 
 CWorkbook::CWorkbook(const UniString &author)
     : author_(author)
-    , threads_(defaultThreads())
+    , threads_(vorun::workersPerConversion())
 {
 }
 
 Engine &CWorkbook::engine()
 {
     if (!engine_)
-        engine_.reset(new Engine(*this, threads_));
+        engine_.reset(new Engine(*this, threads_, expectedCells_ * 9));
     return *engine_;
 }
 
@@ -271,6 +265,12 @@ void CWorkbook::setThreads(unsigned threads)
 {
     if (!engine_)
         threads_ = threads;
+}
+
+void CWorkbook::setExpectedCells(std::uint64_t cells)
+{
+    if (!engine_)
+        expectedCells_ = cells;
 }
 
 bool CWorkbook::openTempFile()
@@ -356,7 +356,8 @@ bool CWorkbook::writeParts(const std::string &tempPath)
         !whole("xl/_rels/workbook.xml.rels", workbookRelsXml(sheets_.size())))
         return false;
 
-    std::vector<unsigned char> block(1 << 20);
+    // The copy buffer of the sheet data stays for the thread's next save.
+    static thread_local std::vector<unsigned char> block(1 << 20);
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
         const CWorksheet &s = *sheets_[i];
         const std::string head = sheetHead(i == 0, s.maxCols_, s.lastCellRow_);

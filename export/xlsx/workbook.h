@@ -117,8 +117,14 @@ public:
     void setRowLimit(std::uint32_t limit) { rowLimit_ = limit < kMaxRows ? limit : kMaxRows; }
 
     // Worker threads used for rendering and compressing (0: on the calling
-    // thread). Takes effect before the first row.
+    // thread); by default those the process may use. Takes effect before
+    // the first row.
     void setThreads(unsigned threads);
+
+    // About how many cells the workbook will hold (0: unknown, the
+    // default); the buffers are sized to it. Takes effect before the first
+    // row.
+    void setExpectedCells(std::uint64_t cells);
 
 private:
     friend class CWorksheet;
@@ -139,6 +145,7 @@ private:
     std::uint32_t rowLimit_ = kMaxRows;
     bool failed_ = false;
     unsigned threads_;
+    std::uint64_t expectedCells_ = 0;
 };
 
 } // namespace SimpleXlsx

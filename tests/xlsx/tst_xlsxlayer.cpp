@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +60,12 @@ void recordCall(double f)
     g_threads.push_back(std::this_thread::get_id());
 }
 
+// Threads of this process.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 } // namespace
 
 class TestXlsxLayer : public QObject
@@ -70,6 +77,48 @@ class TestXlsxLayer : public QObject
     std::string path(const char *name) { return QFile::encodeName(dir.filePath(QString::fromUtf8(name))).toStdString(); }
 
 private Q_SLOTS:
+    // First, while the process has no workers yet: workbooks made by a
+    // thread pinned to two CPUs start two workers between them, once.
+    void workersFollowTheMask()
+    {
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+        if (CPU_COUNT(&all) < 2)
+            QSKIP("needs two CPUs");
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &two);
+                ++n;
+            }
+        const int before = threadCount();
+        std::vector<int> after;
+        std::thread pinned([&] {
+            if (sched_setaffinity(0, sizeof two, &two) != 0)
+                return;
+            for (int k = 0; k < 5; ++k) {
+                {
+                    CWorkbook book;
+                    CWorksheet *sheet = book.CreateSheet(L"S");
+                    for (int i = 0; i < 100000; ++i) {
+                        sheet->BeginRow(0);
+                        sheet->AddCell(double(i), 0);
+                        sheet->EndRow();
+                    }
+                    if (!book.Save(path("pinned.xlsx")))
+                        return;
+                }
+                // The workers stay for the next workbook.
+                after.push_back(threadCount());
+            }
+        });
+        pinned.join();
+        QCOMPARE(int(after.size()), 5);
+        QCOMPARE(after.front() - before, 2 + 1); // the pinned thread itself
+        QCOMPARE(after.back(), after.front());
+    }
+
     void fixedParts_data()
     {
         QTest::addColumn<QString>("actual");
@@ -293,11 +342,15 @@ private Q_SLOTS:
     void threadsAndChunks()
     {
         QByteArray reference;
-        for (unsigned threads : {0u, 5u}) {
+        // Threads, and the cells announced (0: none): a small announcement
+        // makes the smallest chunks, a right one chunks of a fair share.
+        const std::pair<unsigned, std::uint64_t> runs[] = {{0u, 0u}, {5u, 0u}, {5u, 1000u}, {3u, 200000u}};
+        for (const auto &[threads, cells] : runs) {
             const std::string file = path("chunks.xlsx");
             {
                 CWorkbook book;
                 book.setThreads(threads);
+                book.setExpectedCells(cells);
                 CWorksheet *a = book.CreateSheet(L"A");
                 CWorksheet *b = book.CreateSheet(L"B");
                 // Whole chunks of one sheet, then the two sheets in turns.

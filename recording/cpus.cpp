@@ -1,0 +1,232 @@
+#include "recording/cpus.h"
+
+#include <sched.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace vorun {
+
+namespace {
+
+bool readFile(const std::string &path, std::string &text)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::vector<std::string> split(const std::string &s, char by)
+{
+    std::vector<std::string> parts;
+    std::string::size_type from = 0;
+    for (;;) {
+        const std::string::size_type at = s.find(by, from);
+        parts.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
+// mountinfo escapes blanks and backslashes in paths as \ooo.
+std::string unescapeMountPath(const std::string &s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size()) {
+            const std::string oct = s.substr(i + 1, 3);
+            if (oct.find_first_not_of("01234567") == std::string::npos) {
+                out += char(std::strtol(oct.c_str(), nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+bool hasWord(const std::string &list, const char *word)
+{
+    for (const std::string &w : split(list, ','))
+        if (w == word)
+            return true;
+    return false;
+}
+
+// Whole CPUs of a quota over a period; 0 for none.
+unsigned quotaCpus(double quota, double period)
+{
+    if (!(quota > 0) || !(period > 0))
+        return 0;
+    const double cpus = std::ceil(quota / period);
+    return cpus >= 1e6 ? 1000000u : unsigned(cpus);
+}
+
+// v2: "max 100000" or "200000 100000".
+unsigned cpuMaxOf(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string quota;
+    double period = 0;
+    if (!(in >> quota >> period) || quota == "max")
+        return 0;
+    char *end = nullptr;
+    const double q = std::strtod(quota.c_str(), &end);
+    return end && *end == '\0' ? quotaCpus(q, period) : 0;
+}
+
+// v1: cpu.cfs_quota_us is -1 when unlimited.
+unsigned cfsOf(const std::string &quotaText, const std::string &periodText)
+{
+    char *end = nullptr;
+    const double q = std::strtod(quotaText.c_str(), &end);
+    if (end == quotaText.c_str())
+        return 0;
+    const double p = std::strtod(periodText.c_str(), &end);
+    if (end == periodText.c_str())
+        return 0;
+    return quotaCpus(q, p);
+}
+
+struct Mount {
+    std::string root;  // the folder of the hierarchy that is mounted
+    std::string point; // where
+};
+
+// The mount of the v2 hierarchy (v1: of the hierarchy with the cpu
+// controller).
+bool findMount(const std::string &mountinfo, bool v2, Mount &mount)
+{
+    std::istringstream lines(mountinfo);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string::size_type dash = line.find(" - ");
+        if (dash == std::string::npos)
+            continue;
+        const std::vector<std::string> left = split(line.substr(0, dash), ' ');
+        const std::vector<std::string> right = split(line.substr(dash + 3), ' ');
+        if (left.size() < 5 || right.size() < 3)
+            continue;
+        if (v2 ? right[0] != "cgroup2" : (right[0] != "cgroup" || !hasWord(right[2], "cpu")))
+            continue;
+        mount.root = unescapeMountPath(left[3]);
+        mount.point = unescapeMountPath(left[4]);
+        return true;
+    }
+    return false;
+}
+
+// The smallest limit from the group's folder up to the mount point.
+template <typename LimitAt>
+unsigned walkUp(const Mount &mount, const std::string &groupPath, const std::string &root, LimitAt limitAt)
+{
+    // The group's path relative to the mounted folder; a group outside it
+    // (another namespace's view) is read at the mount point.
+    std::string rel = groupPath;
+    if (mount.root != "/") {
+        if (rel.compare(0, mount.root.size(), mount.root) == 0 &&
+            (rel.size() == mount.root.size() || rel[mount.root.size()] == '/'))
+            rel = rel.substr(mount.root.size());
+        else
+            rel.clear();
+    }
+    while (!rel.empty() && rel.back() == '/')
+        rel.pop_back();
+    unsigned best = 0;
+    for (;;) {
+        const unsigned limit = limitAt(root + mount.point + rel);
+        if (limit && (!best || limit < best))
+            best = limit;
+        if (rel.empty())
+            return best;
+        rel.erase(rel.find_last_of('/'));
+    }
+}
+
+} // namespace
+
+unsigned cgroupCpuLimit(const std::string &root)
+{
+    std::string groups, mountinfo;
+    if (!readFile(root + "/proc/self/cgroup", groups) || !readFile(root + "/proc/self/mountinfo", mountinfo))
+        return 0;
+    unsigned best = 0;
+    auto take = [&best](unsigned limit) {
+        if (limit && (!best || limit < best))
+            best = limit;
+    };
+    std::istringstream lines(groups);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // hierarchy-id:controller-list:path
+        const std::string::size_type a = line.find(':');
+        const std::string::size_type b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos)
+            continue;
+        const std::string id = line.substr(0, a);
+        const std::string controllers = line.substr(a + 1, b - a - 1);
+        const std::string path = line.substr(b + 1);
+        Mount mount;
+        if (id == "0" && controllers.empty()) {
+            if (findMount(mountinfo, true, mount))
+                take(walkUp(mount, path, root, [](const std::string &dir) {
+                    std::string text;
+                    return readFile(dir + "/cpu.max", text) ? cpuMaxOf(text) : 0u;
+                }));
+        } else if (hasWord(controllers, "cpu")) {
+            if (findMount(mountinfo, false, mount))
+                take(walkUp(mount, path, root, [](const std::string &dir) {
+                    std::string quota, period;
+                    return readFile(dir + "/cpu.cfs_quota_us", quota) && readFile(dir + "/cpu.cfs_period_us", period)
+                        ? cfsOf(quota, period) : 0u;
+                }));
+        }
+    }
+    return best;
+}
+
+unsigned affinityCpus()
+{
+    // Masks larger than the default set, for machines with more than 1024
+    // CPUs, are tried in turn.
+    for (int n = CPU_SETSIZE; n <= (1 << 16); n *= 2) {
+        cpu_set_t *set = CPU_ALLOC(n);
+        if (!set)
+            return 1;
+        const std::size_t size = CPU_ALLOC_SIZE(n);
+        CPU_ZERO_S(size, set);
+        const int r = sched_getaffinity(0, size, set);
+        const int count = r == 0 ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (r == 0)
+            return count > 0 ? unsigned(count) : 1u;
+        if (errno != EINVAL)
+            return 1;
+    }
+    return 1;
+}
+
+unsigned usableCpus()
+{
+    // The control group is read once; the mask may change while the
+    // process runs (taskset -p) and costs one system call.
+    static std::once_flag once;
+    static unsigned quota = 0;
+    std::call_once(once, [] { quota = cgroupCpuLimit(); });
+    const unsigned mask = affinityCpus();
+    return quota && quota < mask ? quota : mask;
+}
+
+} // namespace vorun

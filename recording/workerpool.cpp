@@ -1,0 +1,153 @@
+#include "recording/workerpool.h"
+
+#include "recording/cpus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vorun {
+
+namespace {
+// More would only add memory: no conversion feeds that many.
+constexpr unsigned kMaxThreads = 64;
+std::atomic<unsigned> g_concurrent{1};
+} // namespace
+
+class WorkerPool {
+public:
+    static WorkerPool &instance()
+    {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    std::mutex mutex;
+
+    // Starts threads until there are at least n (bounded); mutex held.
+    void grow(unsigned n)
+    {
+        n = std::min(n, kMaxThreads);
+        while (threads_.size() < n) {
+            try {
+                threads_.emplace_back([this] { loop(); });
+            } catch (...) {
+                break; // fewer threads still do the work
+            }
+        }
+    }
+    bool hasThreads() const { return !threads_.empty(); }
+
+    void post(PoolJob *job)
+    {
+        queue_.push_back(job);
+        available_.notify_one();
+    }
+
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping_ = true;
+        }
+        available_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+    }
+
+private:
+    WorkerPool() = default;
+
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            available_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            PoolJob *job = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            job->run();
+            lock.lock();
+            job->done_ = true;
+            job->owner_->finished_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::deque<PoolJob *> queue_;
+    std::condition_variable available_;
+    bool stopping_ = false;
+};
+
+OrderedJobs::OrderedJobs(unsigned workers)
+    : workers_(workers)
+{
+    if (!workers_)
+        return;
+    WorkerPool &pool = WorkerPool::instance();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.grow(workers_);
+    if (!pool.hasThreads())
+        workers_ = 0;
+}
+
+OrderedJobs::~OrderedJobs()
+{
+    while (takeOldest(true)) {
+    }
+}
+
+void OrderedJobs::submit(PoolJob *job)
+{
+    job->owner_ = this;
+    job->done_ = false;
+    pending_.push_back(job);
+    if (!workers_) {
+        job->run();
+        job->done_ = true;
+        return;
+    }
+    WorkerPool &pool = WorkerPool::instance();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.post(job);
+}
+
+PoolJob *OrderedJobs::takeOldest(bool wait)
+{
+    if (pending_.empty())
+        return nullptr;
+    PoolJob *job = pending_.front();
+    if (workers_) {
+        WorkerPool &pool = WorkerPool::instance();
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        if (!job->done_) {
+            if (!wait)
+                return nullptr;
+            finished_.wait(lock, [job] { return job->done_; });
+        }
+    }
+    pending_.pop_front();
+    return job;
+}
+
+unsigned workersPerConversion()
+{
+    const unsigned cpus = usableCpus();
+    const unsigned share = cpus / std::max(1u, g_concurrent.load(std::memory_order_relaxed));
+    // One CPU each: the conversions themselves keep the CPUs busy, and
+    // handing work to another thread would only add switches.
+    if (share <= 1)
+        return 0;
+    return std::min(share, kMaxThreads);
+}
+
+void setConcurrentConversions(unsigned n)
+{
+    g_concurrent.store(std::max(1u, n), std::memory_order_relaxed);
+}
+
+} // namespace vorun

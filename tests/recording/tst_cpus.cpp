@@ -1,0 +1,134 @@
+// The CPU count every pool sizes itself by: the affinity mask and the
+// control group's CPU quota, read from fake /proc and /sys trees.
+
+#include "recording/cpus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sched.h>
+#include <thread>
+
+using namespace vorun;
+
+namespace {
+
+// Files of a fake tree: "path=content" separated by '|'.
+bool plant(const QString &root, const QString &files)
+{
+    const QStringList entries = files.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const QString &e : entries) {
+        const int eq = e.indexOf(QLatin1Char('='));
+        const QString path = root + e.left(eq);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write(e.mid(eq + 1).replace(QLatin1String("\\n"), QLatin1String("\n")).toUtf8());
+    }
+    return true;
+}
+
+const char *const kV2Mount = "/proc/self/mountinfo=22 1 0:20 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\\n";
+const char *const kV1Mount =
+    "/proc/self/mountinfo=30 23 0:26 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\\n"
+    "33 23 0:29 / /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\\n";
+
+} // namespace
+
+class TestCpus : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void quota_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<unsigned>("cpus");
+        const QString v2 = QString::fromLatin1(kV2Mount);
+        const QString v1 = QString::fromLatin1(kV1Mount);
+        QTest::newRow("v2 in its own namespace: two CPUs")
+            << v2 + "|/proc/self/cgroup=0::/\\n|/sys/fs/cgroup/cpu.max=200000 100000\\n" << 2u;
+        QTest::newRow("v2 unlimited")
+            << v2 + "|/proc/self/cgroup=0::/\\n|/sys/fs/cgroup/cpu.max=max 100000\\n" << 0u;
+        QTest::newRow("v2 part of a CPU rounds up")
+            << v2 + "|/proc/self/cgroup=0::/\\n|/sys/fs/cgroup/cpu.max=150000 100000\\n" << 2u;
+        QTest::newRow("v2 a quota below one CPU is one")
+            << v2 + "|/proc/self/cgroup=0::/\\n|/sys/fs/cgroup/cpu.max=20000 100000\\n" << 1u;
+        QTest::newRow("v2 the parent's limit holds for the child")
+            << v2 + "|/proc/self/cgroup=0::/a/b\\n|/sys/fs/cgroup/a/cpu.max=300000 100000"
+                    "|/sys/fs/cgroup/a/b/cpu.max=max 100000" << 3u;
+        QTest::newRow("v2 the smallest of the chain")
+            << v2 + "|/proc/self/cgroup=0::/a/b\\n|/sys/fs/cgroup/a/cpu.max=300000 100000"
+                    "|/sys/fs/cgroup/a/b/cpu.max=100000 100000" << 1u;
+        QTest::newRow("v2 mounted from inside the hierarchy")
+            << "/proc/self/mountinfo=22 1 0:20 /ctr /sys/fs/cgroup rw - cgroup2 cgroup2 rw\\n"
+               "|/proc/self/cgroup=0::/ctr/job\\n|/sys/fs/cgroup/job/cpu.max=400000 100000" << 4u;
+        QTest::newRow("v2 a blank in the mount point")
+            << "/proc/self/mountinfo=22 1 0:20 / /my\\040groups rw - cgroup2 cgroup2 rw\\n"
+               "|/proc/self/cgroup=0::/\\n|/my groups/cpu.max=500000 100000" << 5u;
+        QTest::newRow("v2 garbage in cpu.max")
+            << v2 + "|/proc/self/cgroup=0::/\\n|/sys/fs/cgroup/cpu.max=lots\\n" << 0u;
+        QTest::newRow("v1 half a CPU")
+            << v1 + "|/proc/self/cgroup=4:memory:/x\\n3:cpu,cpuacct:/x\\n"
+                    "|/sys/fs/cgroup/cpu,cpuacct/x/cpu.cfs_quota_us=50000\\n"
+                    "|/sys/fs/cgroup/cpu,cpuacct/x/cpu.cfs_period_us=100000\\n" << 1u;
+        QTest::newRow("v1 unlimited")
+            << v1 + "|/proc/self/cgroup=3:cpu,cpuacct:/\\n"
+                    "|/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us=-1\\n"
+                    "|/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us=100000\\n" << 0u;
+        QTest::newRow("v1 only the memory controller")
+            << v1 + "|/proc/self/cgroup=4:memory:/x\\n"
+                    "|/sys/fs/cgroup/memory/x/cpu.cfs_quota_us=50000\\n" << 0u;
+        QTest::newRow("hybrid: the smaller of v1 and v2")
+            << v1 + "22 1 0:20 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\\n"
+                    "|/proc/self/cgroup=3:cpu,cpuacct:/\\n0::/\\n"
+                    "|/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us=800000\\n"
+                    "|/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us=100000\\n"
+                    "|/sys/fs/cgroup/unified/cpu.max=300000 100000\\n" << 3u;
+        QTest::newRow("no cgroup files") << QString() << 0u;
+        QTest::newRow("group not mounted")
+            << "/proc/self/mountinfo=1 0 8:1 / / rw - ext4 /dev/sda1 rw\\n|/proc/self/cgroup=0::/a\\n" << 0u;
+    }
+    void quota()
+    {
+        QFETCH(QString, files);
+        QFETCH(unsigned, cpus);
+        QTemporaryDir root;
+        QVERIFY(plant(root.path(), files));
+        QCOMPARE(cgroupCpuLimit(QFile::encodeName(root.path()).toStdString()), cpus);
+    }
+
+    // A pinned thread counts the CPUs of its mask, not the machine's.
+    void followsTheMask()
+    {
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+        const int first = [&] {
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &all))
+                    return c;
+            return -1;
+        }();
+        QVERIFY(first >= 0);
+        unsigned pinned = 0, usable = 0;
+        std::thread t([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            if (sched_setaffinity(0, sizeof one, &one) == 0) {
+                pinned = affinityCpus();
+                usable = usableCpus();
+            }
+        });
+        t.join();
+        QCOMPARE(pinned, 1u);
+        QCOMPARE(usable, 1u);
+        QCOMPARE(affinityCpus(), unsigned(CPU_COUNT(&all)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCpus)
+#include "tst_cpus.moc"
