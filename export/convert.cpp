@@ -1,55 +1,46 @@
 #include "export/convert.h"
 
+#include "export/atomicoutput.h"
 #include "export/csvsink.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsxsink.h"
 #include "export/outputname.h"
+#include "recording/filename.h"
 #include "recording/format.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vorun {
 
 namespace {
 
-ConvertResult convertCsv(const QString &recording, const QString &output,
+ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
                          const Attributes &options, ConversionMonitor *monitor)
 {
     ConvertResult r;
-    QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly)) {
-        r.code = CantCreateOutputFile;
-        return r;
-    }
     QFile in(recording);
-    CsvSink sink(out, options);
+    CsvSink sink(out.device(), options);
     const PassResult p = runPass(in, options, sink, monitor, r.pass);
     r.canceled = p.canceled;
     r.code = p.code;
-    if (!p.ok) {
-        out.cancelWriting();
+    if (!p.ok)
         return r;
-    }
-    if (!out.commit()) {
-        r.code = out.error() == QFileDevice::WriteError ? FailedToWrite : CantSaveFile;
-        return r;
-    }
-    r.ok = true;
+    r.code = out.commit();
+    r.ok = r.code == NoError;
     return r;
 }
 
-// The workbook streams its rows into the output's folder and is written
-// there only after the pass succeeded; Save replaces the target atomically.
-ConvertResult convertXlsx(const QString &recording, const QString &output, const Attributes &options,
+// The workbook streams its rows into the output's folder (a file without a
+// name) and is stored into the output only after the pass succeeded.
+ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Attributes &options,
                           ConversionMonitor *monitor, void (*saveProgress)(double))
 {
     ConvertResult r;
     SimpleXlsx::CWorkbook workbook;
-    workbook.setTempFolder(QFile::encodeName(QFileInfo(output).absolutePath()).toStdString());
+    workbook.setTempFolder(encodeFileName(QFileInfo(out.target()).absolutePath()).toStdString());
     workbook.setCallbackFunc(saveProgress);
     QFile in(recording);
     XlsxSink sink(workbook, options);
@@ -60,11 +51,12 @@ ConvertResult convertXlsx(const QString &recording, const QString &output, const
         return r;
     if (monitor)
         monitor->saving();
-    if (!workbook.Save(output.toUtf8().toStdString())) {
+    if (!workbook.SaveTo(out.handle())) {
         r.code = CantSaveFile;
         return r;
     }
-    r.ok = true;
+    r.code = out.commit();
+    r.ok = r.code == NoError;
     return r;
 }
 
@@ -79,9 +71,15 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
         r.code = CantCreateOutputFile;
         return r;
     }
+    AtomicOutput out(output);
+    if (const ErrorCode code = out.open()) {
+        ConvertResult r;
+        r.code = code;
+        return r;
+    }
     if (options.xlsx)
-        return convertXlsx(recording, output, options, monitor, saveProgress);
-    return convertCsv(recording, output, options, monitor);
+        return convertXlsx(recording, out, options, monitor, saveProgress);
+    return convertCsv(recording, out, options, monitor);
 }
 
 } // namespace vorun

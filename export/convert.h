@@ -18,10 +18,13 @@ struct ConvertResult {
 };
 
 // Writes `output` from `recording` with the options (CSV or XLSX by
-// options.xlsx). An earlier file named `output` is replaced only on success;
-// on cancel or failure it stays as it was and no partial file remains.
-// Codes: those of the pass, 3 when the output cannot be created (or would
-// be the recording itself), 4 when it cannot be saved, 6 on a write error.
+// options.xlsx) through the atomic output: an earlier file named `output`
+// is replaced only on success (keeping its mode), a link at that name is
+// replaced and never followed; on cancel or failure the earlier file stays
+// as it was and no partial file remains.
+// Codes: those of the pass, 3 when the output cannot be created (no folder,
+// a folder not writable, a file there the user may not write, or the
+// recording itself), 4 when it cannot be saved, 6 on a write error.
 // saveProgress: for XLSX, called with the fraction of the workbook stored
 // while it is saved (the workbook's plain-function callback).
 ConvertResult convertRecording(const QString &recording, const QString &output,

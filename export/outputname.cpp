@@ -1,7 +1,10 @@
 #include "export/outputname.h"
 
-#include <QDir>
+#include "recording/filename.h"
+
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace vorun {
 
@@ -15,16 +18,19 @@ QString outputPathFor(const QString &recording, bool xlsx, const QString &output
 
 bool isSameFile(const QString &recording, const QString &output)
 {
-    const QFileInfo in(recording), out(output);
-    if (!out.exists())
-        return false;
-    const QString a = in.canonicalFilePath(), b = out.canonicalFilePath();
-    return !a.isEmpty() && a == b;
+    // The output's name is never followed (a link there is replaced), so
+    // only the recording's own directory entry at that name matters.
+    struct stat in, out;
+    return ::stat(encodeFileName(recording).constData(), &in) == 0
+        && ::lstat(encodeFileName(output).constData(), &out) == 0
+        && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 bool isForbiddenOutput(const QString &recording, const QString &output)
 {
-    return isSameFile(recording, output) || QFileInfo(output).isDir();
+    struct stat st;
+    const bool folder = ::lstat(encodeFileName(output).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return folder || isSameFile(recording, output);
 }
 
 } // namespace vorun

@@ -1,9 +1,11 @@
 #include "export/xlsx/workbook.h"
 
+#include "export/atomicoutput.h"
 #include "export/xlsx/engine.h"
 #include "export/xlsx/parts.h"
 #include "export/xlsx/sheetxml.h"
 #include "export/xlsx/xmltext.h"
+#include "recording/filename.h"
 #include "recording/workerpool.h"
 
 #include <minizip/zip.h>
@@ -147,10 +149,100 @@ std::string nowW3c()
     return text;
 }
 
+// The archive's file: writes gathered in a buffer and put at explicit
+// offsets, so that the many small header fields cost no system call each.
+class FdStream {
+public:
+    explicit FdStream(int fd) : fd_(fd), buf_(1 << 18) {}
+
+    static voidpf open(voidpf opaque, const void *, int) { return opaque; }
+    static uLong write(voidpf, voidpf stream, const void *data, uLong size)
+    {
+        return static_cast<FdStream *>(stream)->put(static_cast<const char *>(data), size) ? size : 0;
+    }
+    static uLong read(voidpf, voidpf, void *, uLong) { return 0; } // written only
+    static ZPOS64_T tell(voidpf, voidpf stream)
+    {
+        const FdStream &s = *static_cast<FdStream *>(stream);
+        return s.pos_ + s.used_;
+    }
+    static long seek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+    {
+        FdStream &s = *static_cast<FdStream *>(stream);
+        if (!s.flush())
+            return -1;
+        if (origin == ZLIB_FILEFUNC_SEEK_SET) {
+            s.pos_ = offset;
+        } else if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+            s.pos_ += offset;
+        } else {
+            struct stat st;
+            if (::fstat(s.fd_, &st) != 0)
+                return -1;
+            s.pos_ = std::uint64_t(st.st_size) + offset;
+        }
+        return 0;
+    }
+    static int close(voidpf, voidpf stream) { return static_cast<FdStream *>(stream)->flush() ? 0 : -1; }
+    static int error(voidpf, voidpf stream) { return static_cast<FdStream *>(stream)->failed_ ? 1 : 0; }
+
+private:
+    bool put(const char *p, std::size_t n)
+    {
+        if (used_ + n > buf_.size() && !flush())
+            return false;
+        if (n >= buf_.size())
+            return writeAt(p, n);
+        std::memcpy(buf_.data() + used_, p, n);
+        used_ += n;
+        return true;
+    }
+    bool flush()
+    {
+        const bool ok = writeAt(buf_.data(), used_);
+        used_ = 0;
+        return ok;
+    }
+    bool writeAt(const char *p, std::size_t n)
+    {
+        while (n && !failed_) {
+            const ssize_t k = ::pwrite(fd_, p, n, off_t(pos_));
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0) {
+                failed_ = true;
+                break;
+            }
+            p += k;
+            n -= std::size_t(k);
+            pos_ += std::uint64_t(k);
+        }
+        return !failed_;
+    }
+
+    int fd_;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;
+    std::uint64_t pos_ = 0; // file offset of the buffer's first byte
+    bool failed_ = false;
+};
+
 // Stores parts in the archive: already deflated bytes, their CRC and size.
 class ZipOut {
 public:
-    explicit ZipOut(const std::string &path) : zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {}
+    explicit ZipOut(int fd) : stream_(fd)
+    {
+        zlib_filefunc64_def io{};
+        io.zopen64_file = FdStream::open;
+        io.zread_file = FdStream::read;
+        io.zwrite_file = FdStream::write;
+        io.ztell64_file = FdStream::tell;
+        io.zseek64_file = FdStream::seek;
+        io.zclose_file = FdStream::close;
+        io.zerror_file = FdStream::error;
+        io.opaque = &stream_;
+        zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
+    }
     ~ZipOut()
     {
         if (zip_)
@@ -197,45 +289,9 @@ public:
     }
 
 private:
+    FdStream stream_;
     zipFile zip_;
 };
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// An existing target keeps its permissions (as with the CSV output); a new
-// one gets those of any new file.
-mode_t modeFor(const std::string &target)
-{
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool syncFile(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
 
 } // namespace
 
@@ -282,11 +338,16 @@ bool CWorkbook::openTempFile()
         const char *env = std::getenv("TMPDIR");
         folder = env && *env ? env : "/tmp";
     }
+    // A file without a name leaves nothing behind, whatever ends this
+    // process; where the file system cannot make one, a name unlinked at
+    // once comes closest.
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+        return true;
     std::string name = folder + "/.vorun-sheet-XXXXXX";
-    fd_ = ::mkstemp(name.data());
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0)
         return false;
-    // Nothing stays behind, whatever ends this process.
     ::unlink(name.c_str());
     return true;
 }
@@ -302,7 +363,23 @@ CWorksheet *CWorkbook::CreateSheet(const UniString &title)
 
 bool CWorkbook::Save(const std::string &path)
 {
-    if (failed_ || path.empty())
+    if (path.empty())
+        return false;
+    vorun::AtomicOutput out(vorun::decodeFileName(QByteArray::fromStdString(path)));
+    return out.open() == vorun::NoError && SaveTo(out.handle()) && out.commit() == vorun::NoError;
+}
+
+bool CWorkbook::canceledNow()
+{
+    if (cancel_ && cancel_())
+        saveCanceled_ = true;
+    return saveCanceled_;
+}
+
+bool CWorkbook::SaveTo(int fd)
+{
+    saveCanceled_ = false;
+    if (failed_ || fd < 0)
         return false;
     if (sheets_.empty())
         CreateSheet(L"Sheet1");
@@ -312,28 +389,16 @@ bool CWorkbook::Save(const std::string &path)
         engine_->submitActive();
         engine_->drain();
     }
-    if (failed_)
+    if (failed_ || !writeParts(fd))
         return false;
-
-    std::string temp = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    bool ok = writeParts(temp) && ::chmod(temp.c_str(), modeFor(path)) == 0 && syncFile(temp) &&
-              ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
     if (callback_)
         callback_(1.0);
     return true;
 }
 
-bool CWorkbook::writeParts(const std::string &tempPath)
+bool CWorkbook::writeParts(int fd)
 {
-    ZipOut zip(tempPath);
+    ZipOut zip(fd);
     if (!zip.isOpen())
         return false;
     std::vector<std::string> titles;
@@ -347,7 +412,7 @@ bool CWorkbook::writeParts(const std::string &tempPath)
         ++stored;
         if (callback_ && stored < total)
             callback_(double(stored) / double(total));
-        return true;
+        return !canceledNow();
     };
     auto whole = [&](const char *name, const std::string &xml) { return zip.addWhole(name, xml) && progress(); };
 
@@ -381,7 +446,7 @@ bool CWorkbook::writeParts(const std::string &tempPath)
                 const ssize_t got = ::pread(fd_, block.data(), want, off_t(offset));
                 if (got < 0 && errno == EINTR)
                     continue;
-                if (got <= 0 || !zip.write(block.data(), std::size_t(got)))
+                if (got <= 0 || !zip.write(block.data(), std::size_t(got)) || canceledNow())
                     return false;
                 offset += std::uint64_t(got);
             }

@@ -4,11 +4,12 @@
 // Rows are appended to worksheets in call order and leave memory at once:
 // each worksheet logs its cells compactly into fixed-size chunks, and
 // worker threads inside this layer turn full chunks into sheet XML and
-// deflate it into an unlinked temporary file. Save() assembles the package
-// beside the target and renames it over the target only when every part
-// was written. Memory stays flat whatever the number of rows.
+// deflate it into a temporary file without a name. SaveTo() assembles the
+// package into an open file; Save() does so through the core's atomic
+// output. Memory stays flat whatever the number of rows.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -88,6 +89,11 @@ public:
     // last call, 1.0, comes when the package is complete. Always on the
     // thread that called Save. Null: no calls.
     void setCallbackFunc(void (*callback)(double)) { callback_ = callback; }
+    // Asked during Save between parts and between blocks of sheet data (a
+    // few milliseconds apart); true abandons the save, which then returns
+    // false with saveCanceled() set. Null: never asked.
+    void setCancelFunc(std::function<bool()> canceled) { cancel_ = std::move(canceled); }
+    bool saveCanceled() const { return saveCanceled_; }
 
     // Appends a worksheet owned by the workbook. The title must already be
     // a valid sheet name (at most 31 code points, none of * / : ? [ \ ],
@@ -96,10 +102,13 @@ public:
     std::size_t sheetCount() const { return sheets_.size(); }
     CWorksheet *sheet(std::size_t index) const { return sheets_.at(index).get(); }
 
-    // Writes the whole package to path (UTF-8), replacing an existing file
-    // only when everything was written. False on any failure; then nothing
-    // is left behind.
+    // Writes the whole package to path (bytes of the file name) through
+    // the atomic output: an existing file is replaced only when everything
+    // was written. False on any failure; then nothing is left behind.
     bool Save(const std::string &path);
+    // Writes the whole package into fd, a file open for writing, from
+    // offset 0. False on any failure or a cancel.
+    bool SaveTo(int fd);
 
     // True once streaming rows to the temporary folder has failed (a full
     // disk, a folder that cannot be written); such a workbook cannot be
@@ -132,7 +141,8 @@ private:
     void markFailed() { failed_ = true; }
     detail::Engine &engine();
     bool openTempFile();
-    bool writeParts(const std::string &tempPath);
+    bool writeParts(int fd);
+    bool canceledNow();
 
     UniString author_;
     std::string tempFolder_;
@@ -142,6 +152,8 @@ private:
     int fd_ = -1; // the sheets' data, one file without a name
     std::uint64_t fileEnd_ = 0;
     void (*callback_)(double) = nullptr;
+    std::function<bool()> cancel_;
+    bool saveCanceled_ = false;
     std::uint32_t rowLimit_ = kMaxRows;
     bool failed_ = false;
     unsigned threads_;

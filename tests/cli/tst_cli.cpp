@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,9 +19,23 @@ struct Run {
     QByteArray out, err;
 };
 
-Run runConvert(const QStringList &args, const QString &cwd = QString())
+// A child that drops root to the given user before it starts.
+class UserProcess : public QProcess {
+public:
+    uid_t user = 0;
+
+protected:
+    void setupChildProcess() override
+    {
+        if (user != 0 && ::geteuid() == 0 && (::setgid(user) != 0 || ::setuid(user) != 0))
+            ::_exit(99);
+    }
+};
+
+Run runConvert(const QStringList &args, const QString &cwd = QString(), uid_t user = 0)
 {
-    QProcess p;
+    UserProcess p;
+    p.user = user;
     if (!cwd.isEmpty())
         p.setWorkingDirectory(cwd);
     p.start(QStringLiteral(VORUN_CONVERT), args);
@@ -202,6 +218,79 @@ private Q_SLOTS:
         QVERIFY2(r.err.startsWith(b.toUtf8() + ": "), r.err.constData());
         QVERIFY(r.err.contains("already written"));
         QVERIFY(!readAll(out + QStringLiteral("/x.csv")).contains("5.0000"));
+    }
+
+    // What stands at the output's name: a link is replaced by the output
+    // and never followed, an earlier file's mode is kept, a file the user
+    // may not write is refused, and names of the longest length work; the
+    // same for both formats.
+    void outputName_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("setup");
+        for (const char *format : {"csv", "xlsx"})
+            for (const char *setup : {"link to another recording", "link to a file in another folder", "dangling link",
+                                      "longest name", "mode 0600 kept", "mode 444 refused"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(format, setup))) << QString::fromLatin1(format) << QString::fromLatin1(setup);
+    }
+    void outputName()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, setup);
+        const QString work = dir.filePath(QStringLiteral("outname-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString elsewhere = work + QStringLiteral("-elsewhere");
+        QVERIFY(QDir().mkpath(work) && QDir().mkpath(elsewhere));
+        QString base = QStringLiteral("run");
+        if (setup == QLatin1String("longest name"))
+            base = QString(255 - 6, QLatin1Char('r')); // the recording's name is 255 bytes
+        const QString rec = write(small(), QStringLiteral("%1/%2.vorun").arg(QFileInfo(work).fileName(), base));
+        const QString target = work + QLatin1Char('/') + base + QLatin1Char('.') + format;
+        const QString other = write(small(), QFileInfo(work).fileName() + QStringLiteral("/other.vorun"));
+        const QString victim = elsewhere + QStringLiteral("/victim.txt");
+        QVERIFY(QFile(victim).open(QIODevice::WriteOnly));
+        const QByteArray otherBytes = readAll(other);
+        uid_t user = 0;
+        if (setup == QLatin1String("link to another recording"))
+            QVERIFY(QFile::link(other, target));
+        if (setup == QLatin1String("link to a file in another folder"))
+            QVERIFY(QFile::link(victim, target));
+        if (setup == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/nothing"), target));
+        if (setup.startsWith(QLatin1String("mode"))) {
+            QFile earlier(target);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier\n");
+            earlier.close();
+            const bool readOnly = setup.contains(QLatin1String("444"));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), readOnly ? 0444 : 0600) == 0);
+            if (readOnly && ::geteuid() == 0) {
+                // Root writes any file: the refusal is tried as another user.
+                user = 65534;
+                for (const QString &p : {dir.path(), work, rec, target})
+                    QVERIFY(::chown(QFile::encodeName(p).constData(), user, user) == 0 || p == dir.path());
+                QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+            }
+        }
+
+        const Run r = runConvert({QStringLiteral("--format"), format, rec}, QString(), user);
+        struct stat st = {};
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        if (setup == QLatin1String("mode 444 refused")) {
+            QCOMPARE(r.exitCode, 1);
+            QCOMPARE(QString::fromUtf8(r.err), rec + QStringLiteral(": Can't create output file\n"));
+            QCOMPARE(readAll(target), QByteArray("earlier\n"));
+        } else {
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(QString::fromUtf8(r.out), target + QLatin1Char('\n'));
+            QVERIFY(S_ISREG(st.st_mode));
+            QVERIFY(readAll(target).startsWith(format == QLatin1String("csv") ? "0.0000, " : "PK"));
+            if (setup == QLatin1String("mode 0600 kept"))
+                QCOMPARE(int(st.st_mode & 07777), 0600);
+        }
+        QCOMPARE(readAll(other), otherBytes);
+        QCOMPARE(readAll(victim), QByteArray());
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("victim.txt")});
+        QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
     }
 
     void interruptKeepsEarlierOutput()

@@ -73,10 +73,12 @@ inline QStringList entries(const QString &dir)
 }
 
 // Waits until process `pid` has written into an unnamed temporary file in
-// `dir` (the CSV output before its commit, the workbook's streamed rows):
-// the walk is under way. Such files have no name in the folder, so the
-// process's open files are looked at. False when the process ended first.
-inline bool waitForOutputStarted(qint64 pid, const QString &dir)
+// `dir` (an output before its commit, the workbook's streamed rows): the
+// walk is under way. With `magic`, only a file that starts with those bytes
+// counts (a workbook's package being saved starts with "PK"). Such files
+// have no name in the folder, so the process's open files are looked at.
+// False when the process ended first.
+inline bool waitForOutputStarted(qint64 pid, const QString &dir, const QByteArray &magic = QByteArray())
 {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
@@ -87,31 +89,19 @@ inline bool waitForOutputStarted(qint64 pid, const QString &dir)
         for (const QFileInfo &fd : list) {
             const QString target = fd.symLinkTarget();
             struct stat st;
-            if (target.startsWith(prefix) && target.endsWith(QLatin1String(" (deleted)"))
-                && ::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0
-                && S_ISREG(st.st_mode) && st.st_size > 0)
+            if (!target.startsWith(prefix) || !target.endsWith(QLatin1String(" (deleted)"))
+                || ::stat(QFile::encodeName(fd.filePath()).constData(), &st) != 0
+                || !S_ISREG(st.st_mode) || st.st_size < qMax<qint64>(1, magic.size()))
+                continue;
+            if (magic.isEmpty())
+                return true;
+            QFile f(fd.filePath());
+            if (f.open(QIODevice::ReadOnly) && f.read(magic.size()) == magic)
                 return true;
         }
         if (list.isEmpty())
             return false; // gone
         usleep(500);
-    }
-    return false;
-}
-
-// Waits while `running` holds until a file of `dir` whose name starts with
-// `prefix` holds data (a workbook being saved beside its target).
-template <typename Running>
-bool waitForNamedFile(const QString &dir, const QString &prefix, Running running)
-{
-    QElapsedTimer t;
-    t.start();
-    while (running() && t.elapsed() < 120000) {
-        const QFileInfoList list = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
-        for (const QFileInfo &fi : list)
-            if (fi.fileName().startsWith(prefix) && fi.size() > 0)
-                return true;
-        usleep(200);
     }
     return false;
 }

@@ -177,10 +177,9 @@ private Q_SLOTS:
     }
 
     // Killed mid-run: the target keeps the earlier file, and whatever the
-    // killed run left behind does not disturb the next run. CSV and the
-    // workbook's streamed rows go to unnamed temporary files, so a run killed
-    // while it walks leaves nothing; a workbook being saved is a named
-    // hidden file beside the target until its rename.
+    // killed run left behind does not disturb the next run. The output and
+    // the workbook's streamed rows go to unnamed temporary files, so a run
+    // killed while it walks or saves leaves nothing.
     void killedMidConversion_data()
     {
         QTest::addColumn<QString>("format");
@@ -196,7 +195,6 @@ private Q_SLOTS:
         const QString out = makeDir(QStringLiteral("killed-") + format + (whileSaving ? QStringLiteral("-saving") : QString()));
         const QString name = QStringLiteral("big.") + format;
         const QString target = out + QLatin1Char('/') + name;
-        const QString savePrefix = QLatin1Char('.') + name + QLatin1Char('.');
         QVERIFY(writeFile(target, kEarlier));
         const QStringList args{QStringLiteral("--quiet"), QStringLiteral("--format"), format,
                                QStringLiteral("--sheet-size"), QStringLiteral("1000"), QStringLiteral("--output-dir"), out};
@@ -204,27 +202,19 @@ private Q_SLOTS:
         QProcess p;
         p.start(QStringLiteral(VORUN_CONVERT), args + QStringList{big});
         QVERIFY(p.waitForStarted());
-        if (whileSaving) {
-            QVERIFY2(waitForNamedFile(out, savePrefix, [&] { return p.state() == QProcess::Running; }),
-                     "the save was never seen under way");
-        } else {
-            QVERIFY(waitForOutputStarted(p.processId(), out));
-        }
+        QVERIFY2(waitForOutputStarted(p.processId(), out, whileSaving ? QByteArray("PK\x03\x04") : QByteArray()),
+                 "the stage was never seen under way");
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished();
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QCOMPARE(readAll(target), kEarlier);
-        QStringList left = entries(out);
-        left.removeOne(name);
-        for (const QString &stale : qAsConst(left))
-            QVERIFY2(stale.startsWith(savePrefix) || stale.startsWith(name + QLatin1Char('.')), qPrintable(stale));
-        if (whileSaving)
-            QCOMPARE(left.size(), 1);
-        else
-            QVERIFY(left.isEmpty());
-        // A stale file of each naming scheme the next run might meet.
-        QVERIFY(writeFile(out + QLatin1Char('/') + name + QStringLiteral(".Ab12Cd"), QByteArray(4096, 'x')));
-        QVERIFY(writeFile(out + QLatin1Char('/') + savePrefix + QStringLiteral("Ef34Gh"), QByteArray(4096, 'x')));
+        QCOMPARE(entries(out), QStringList{name});
+        // A stale file of each naming scheme the next run might meet: the
+        // temporaries of a file system without unnamed files, and those of
+        // earlier versions.
+        for (const QString &stale : {QStringLiteral(".vorun-Ab12Cd34Ef.part"), name + QStringLiteral(".Ab12Cd"),
+                                     QLatin1Char('.') + name + QStringLiteral(".Ef34Gh")})
+            QVERIFY(writeFile(out + QLatin1Char('/') + stale, QByteArray(4096, 'x')));
         const QStringList staleBefore = entries(out);
 
         const Run again = runConvert(args + QStringList{QStringLiteral("--length"), QStringLiteral("2"), big});

@@ -180,7 +180,6 @@ private Q_SLOTS:
         QFETCH(bool, whileSaving);
         const QString rec = path("big.vorun");
         const QString name = xlsx ? QStringLiteral("big.xlsx") : QStringLiteral("big.csv");
-        const QString savePrefix = QLatin1Char('.') + name + QLatin1Char('.');
         QVERIFY(writeRamp(rec, 1000000));
         QVERIFY(writeFile(path(name), kEarlier));
         const QStringList args{rec, QLatin1String(xlsx ? "xlsx" : "csv")};
@@ -188,11 +187,8 @@ private Q_SLOTS:
         QProcess p;
         p.start(QStringLiteral(WINDOWRUN), args);
         QVERIFY(p.waitForStarted());
-        if (whileSaving)
-            QVERIFY2(waitForNamedFile(dir->path(), savePrefix, [&] { return p.state() == QProcess::Running; }),
-                     "the save was never seen under way");
-        else
-            QVERIFY(waitForOutputStarted(p.processId(), dir->path()));
+        QVERIFY2(waitForOutputStarted(p.processId(), dir->path(), whileSaving ? QByteArray("PK\x03\x04") : QByteArray()),
+                 "the stage was never seen under way");
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished();
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
@@ -200,12 +196,8 @@ private Q_SLOTS:
         QStringList left = entries();
         left.removeOne(name);
         left.removeOne(QStringLiteral("big.vorun"));
-        if (whileSaving) {
-            QCOMPARE(left.size(), 1);
-            QVERIFY(left.first().startsWith(savePrefix));
-        } else {
-            QCOMPARE(left, QStringList());
-        }
+        QCOMPARE(left, QStringList());
+        QVERIFY(writeFile(path(".vorun-Ab12Cd34Ef.part"), QByteArray(4096, 'x')));
         const QStringList staleBefore = entries();
 
         QVERIFY(RecordingBuilder().ramp(20000).writeTo(rec));

@@ -1,0 +1,294 @@
+#include "export/atomicoutput.h"
+
+#include "recording/filename.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace vorun {
+
+namespace {
+
+// Named temporaries not yet committed, for removeTemporariesNow(): a fixed
+// table a signal handler can walk without locks or allocation.
+struct Slot {
+    std::atomic<int> state{0}; // 0 free, 1 being filled, 2 armed
+    int dirFd = -1;
+    char name[24] = {};
+};
+constexpr int kSlots = 64;
+Slot g_slots[kSlots];
+
+int acquireSlot()
+{
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (g_slots[i].state.compare_exchange_strong(expected, 1))
+            return i;
+    }
+    return -1; // more than kSlots at once: the temporary is only unregistered
+}
+
+void armSlot(int slot, int dirFd, const char *name)
+{
+    if (slot < 0)
+        return;
+    g_slots[slot].state.store(1);
+    g_slots[slot].dirFd = dirFd;
+    std::memcpy(g_slots[slot].name, name, sizeof g_slots[slot].name);
+    g_slots[slot].state.store(2);
+}
+
+void releaseSlot(int &slot)
+{
+    if (slot >= 0)
+        g_slots[slot].state.store(0);
+    slot = -1;
+}
+
+// ".vorun-" + 10 letters or digits + ".part": 22 bytes.
+void makeTempName(char (&name)[24])
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[10];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+        static std::atomic<unsigned> counter{0};
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        unsigned long long x = (unsigned long long)ts.tv_nsec ^ ((unsigned long long)getpid() << 32) ^ counter.fetch_add(7919);
+        for (unsigned char &r : random) {
+            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+            r = (unsigned char)(x >> 56);
+        }
+    }
+    std::memcpy(name, ".vorun-", 7);
+    for (int i = 0; i < 10; ++i)
+        name[7 + i] = alphabet[random[i] % (sizeof alphabet - 1)];
+    std::memcpy(name + 17, ".part", 6); // with its terminating zero
+}
+
+mode_t currentUmask()
+{
+    // Read without changing it (umask() alone cannot read it): other threads
+    // may create files meanwhile.
+    if (FILE *f = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                found = true;
+                break;
+            }
+        std::fclose(f);
+        if (found)
+            return mode_t(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+AtomicOutput::AtomicOutput(const QString &target, Kind kind)
+    : target_(target)
+    , kind_(kind)
+{
+}
+
+AtomicOutput::~AtomicOutput()
+{
+    abandon();
+}
+
+QByteArray AtomicOutput::temporaryPath() const
+{
+    if (!named_)
+        return QByteArray();
+    return folderPath_ + '/' + tempName_;
+}
+
+ErrorCode AtomicOutput::open()
+{
+    abandon();
+    const QByteArray path = encodeFileName(target_);
+    const int slash = path.lastIndexOf('/');
+    name_ = path.mid(slash + 1);
+    folderPath_ = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    if (name_.isEmpty() || name_ == "." || name_ == "..")
+        return CantCreateOutputFile;
+
+    // Read access lets the folder be synced after the rename; a folder that
+    // may be written but not listed still takes the output.
+    dirFd_ = ::open(folderPath_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0)
+        dirFd_ = ::open(folderPath_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0)
+        return CantCreateOutputFile;
+
+    struct stat st;
+    if (::fstatat(dirFd_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return CantCreateOutputFile;
+        if (S_ISREG(st.st_mode)) {
+            // The user's own protection of an earlier output holds for every
+            // format alike (root is not stopped by it, as with any file).
+            if (::faccessat(dirFd_, name_.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+                return CantCreateOutputFile;
+            keepMode_ = true;
+            mode_ = st.st_mode & 07777;
+            if (::geteuid() == 0) {
+                keepOwner_ = true;
+                uid_ = st.st_uid;
+                gid_ = st.st_gid;
+            }
+        }
+    }
+
+    if (kind_ == Unnamed) {
+        fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOSPC || errno == EDQUOT))
+            return CantCreateOutputFile;
+        // Giving an unnamed file a name needs /proc, or root.
+        if (fd_ >= 0 && ::geteuid() != 0 && ::access("/proc/self/fd", X_OK) != 0)
+            closeFd(fd_);
+    }
+    if (fd_ < 0 && !openNamed())
+        return CantCreateOutputFile;
+    if (!device_.open(fd_, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        abandon();
+        return CantCreateOutputFile;
+    }
+    return NoError;
+}
+
+bool AtomicOutput::openNamed()
+{
+    slot_ = acquireSlot();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        makeTempName(tempName_);
+        // Registered before it exists, so that a signal cannot leave it.
+        armSlot(slot_, dirFd_, tempName_);
+        fd_ = ::openat(dirFd_, tempName_, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            named_ = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    releaseSlot(slot_);
+    return false;
+}
+
+// Puts the synced temporary at the target's name.
+bool AtomicOutput::linkInPlace()
+{
+    if (named_)
+        return ::renameat(dirFd_, tempName_, dirFd_, name_.constData()) == 0;
+
+    char proc[32];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+    auto linkAs = [&](const char *name) {
+        if (::linkat(AT_FDCWD, proc, dirFd_, name, AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno == EEXIST)
+            return EEXIST;
+        // No /proc: root may link the descriptor itself.
+        if (::linkat(fd_, "", dirFd_, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        return errno;
+    };
+
+    // Nothing at the name yet: the file takes it directly, never named
+    // otherwise.
+    const int direct = linkAs(name_.constData());
+    if (direct == 0)
+        return true;
+    if (direct != EEXIST)
+        return false;
+
+    // Replacing: a name of our own first, then the rename over the target,
+    // which replaces whatever is there (a link included) in one step.
+    slot_ = acquireSlot();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        makeTempName(tempName_);
+        armSlot(slot_, dirFd_, tempName_);
+        const int e = linkAs(tempName_);
+        if (e == EEXIST)
+            continue;
+        if (e != 0)
+            break;
+        named_ = true;
+        return ::renameat(dirFd_, tempName_, dirFd_, name_.constData()) == 0;
+    }
+    return false;
+}
+
+ErrorCode AtomicOutput::commit()
+{
+    if (fd_ < 0)
+        return CantSaveFile;
+    const bool written = device_.error() == QFileDevice::NoError;
+    device_.close();
+    if (!written) {
+        abandon();
+        return FailedToWrite;
+    }
+    // Owner before mode: a change of owner clears set-id bits.
+    if (keepOwner_ && ::fchown(fd_, uid_, gid_) != 0) {
+        abandon();
+        return CantSaveFile;
+    }
+    if (::fchmod(fd_, keepMode_ ? mode_ : (0666 & ~currentUmask())) != 0 || ::fsync(fd_) != 0) {
+        const ErrorCode e = errno == EIO || errno == ENOSPC || errno == EDQUOT ? FailedToWrite : CantSaveFile;
+        abandon();
+        return e;
+    }
+    if (!linkInPlace()) {
+        abandon();
+        return CantSaveFile;
+    }
+    named_ = false; // the name is the target's now
+    releaseSlot(slot_);
+    ::fsync(dirFd_); // the rename itself on disk; fails harmlessly on an O_PATH handle
+    abandon();
+    return NoError;
+}
+
+void AtomicOutput::abandon()
+{
+    if (device_.isOpen())
+        device_.close();
+    if (named_ && dirFd_ >= 0)
+        ::unlinkat(dirFd_, tempName_, 0);
+    named_ = false;
+    releaseSlot(slot_);
+    closeFd(fd_);
+    closeFd(dirFd_);
+    keepMode_ = keepOwner_ = false;
+}
+
+void AtomicOutput::removeTemporariesNow()
+{
+    for (Slot &s : g_slots)
+        if (s.state.load() == 2)
+            ::unlinkat(s.dirFd, s.name, 0);
+}
+
+} // namespace vorun

@@ -1,0 +1,254 @@
+// The atomic output: what stands at the target's name before (nothing, a
+// file, a link, a folder, a file the user may not write) and what stands
+// there after a commit, an abandon, or a temporary removed by a signal.
+
+#include "export/atomicoutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using vorun::AtomicOutput;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+struct stat lstatOf(const QString &path)
+{
+    struct stat st = {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Writes `bytes` to target through the output and commits; the code of the
+// first step that failed.
+int writeAtomically(const QString &target, const QByteArray &bytes, AtomicOutput::Kind kind = AtomicOutput::Unnamed)
+{
+    AtomicOutput out(target, kind);
+    if (const int e = out.open())
+        return e;
+    if (out.device().write(bytes) != bytes.size())
+        return vorun::FailedToWrite;
+    return out.commit();
+}
+
+} // namespace
+
+class TestAtomicOutput : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // Open to the unprivileged user of the refusal case.
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    }
+
+    // What stands at the name before; after the commit a regular file with
+    // the new bytes is there, and whatever a link pointed at is untouched.
+    void replaces_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("kind");
+        for (const int kind : {int(AtomicOutput::Unnamed), int(AtomicOutput::Named)}) {
+            const char *k = kind == AtomicOutput::Unnamed ? "unnamed" : "named";
+            for (const char *before : {"nothing", "file", "link to a file elsewhere", "dangling link", "long name"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(before), QLatin1String(k))))
+                    << QString::fromLatin1(before) << kind;
+        }
+    }
+    void replaces()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, kind);
+        const QString work = dir.filePath(QStringLiteral("replace-%1-%2").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString elsewhere = work + QStringLiteral("-elsewhere");
+        QVERIFY(QDir().mkpath(work) && QDir().mkpath(elsewhere));
+        QString target = work + QStringLiteral("/out.csv");
+        const QString victim = elsewhere + QStringLiteral("/victim");
+        QVERIFY(writeFile(victim, "precious\n"));
+        if (before == QLatin1String("file")) {
+            QVERIFY(writeFile(target, "earlier\n"));
+        } else if (before == QLatin1String("link to a file elsewhere")) {
+            QVERIFY(QFile::link(victim, target));
+        } else if (before == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/nothing"), target));
+        } else if (before == QLatin1String("long name")) {
+            target = work + QLatin1Char('/') + QString(251, QLatin1Char('n')) + QStringLiteral(".csv");
+            QVERIFY(writeFile(target, "earlier\n"));
+        }
+
+        QCOMPARE(writeAtomically(target, "new\n", AtomicOutput::Kind(kind)), 0);
+        QVERIFY(S_ISREG(lstatOf(target).st_mode));
+        QCOMPARE(readAll(target), QByteArray("new\n"));
+        QCOMPARE(entries(work), QStringList{QFileInfo(target).fileName()});
+        QCOMPARE(readAll(victim), QByteArray("precious\n"));
+        QCOMPARE(entries(elsewhere), QStringList{QStringLiteral("victim")});
+    }
+
+    // An earlier file's mode (and, for root, its owner) carries over; a new
+    // file gets the mode of any new file.
+    void keepsModeAndOwner_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("foreignOwner");
+        QTest::newRow("0600") << 0600 << false;
+        QTest::newRow("0644") << 0644 << false;
+        QTest::newRow("0664, another user's file") << 0664 << true;
+        QTest::newRow("new file") << -1 << false;
+    }
+    void keepsModeAndOwner()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, foreignOwner);
+        if (foreignOwner && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QString target = dir.filePath(QStringLiteral("mode-%1.csv").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QByteArray t = QFile::encodeName(target);
+        if (mode >= 0) {
+            QVERIFY(writeFile(target, "earlier\n"));
+            QVERIFY(::chmod(t.constData(), mode_t(mode)) == 0);
+            if (foreignOwner)
+                QVERIFY(::chown(t.constData(), kNobody, kNobody) == 0);
+        }
+        QCOMPARE(writeAtomically(target, "new\n"), 0);
+        const struct stat st = lstatOf(target);
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        QCOMPARE(int(st.st_mode & 07777), mode >= 0 ? mode : int(0666 & ~mask));
+        QCOMPARE(st.st_uid, foreignOwner ? kNobody : ::geteuid());
+        QCOMPARE(st.st_gid, foreignOwner ? gid_t(kNobody) : ::getegid());
+    }
+
+    // Refused at open() with code 3, the earlier entry and the folder as
+    // they were.
+    void refuses_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("no such folder") << "missing";
+        QTest::newRow("folder at the name") << "folder";
+        QTest::newRow("name ends with a slash") << "slash";
+        QTest::newRow("earlier file of mode 444, not root") << "readonly";
+    }
+    void refuses()
+    {
+        QFETCH(QString, setup);
+        const QString work = dir.filePath(QStringLiteral("refuse-") + setup);
+        QVERIFY(QDir().mkpath(work));
+        QString target = work + QStringLiteral("/out.csv");
+        if (setup == QLatin1String("missing"))
+            target = work + QStringLiteral("/gone/out.csv");
+        if (setup == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/inner")));
+        if (setup == QLatin1String("slash"))
+            target = work + QLatin1Char('/');
+        const QStringList before = entries(work);
+
+        if (setup == QLatin1String("readonly")) {
+            QVERIFY(writeFile(target, "earlier\n"));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
+            if (::geteuid() == 0) {
+                // Root replaces any file; the refusal is the user's own, so
+                // it is tried as another user in a child.
+                QVERIFY(::chown(QFile::encodeName(work).constData(), kNobody, kNobody) == 0);
+                QVERIFY(::chown(QFile::encodeName(target).constData(), kNobody, kNobody) == 0);
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                        ::_exit(100);
+                    AtomicOutput out(target);
+                    ::_exit(out.open());
+                }
+                int status = 0;
+                QCOMPARE(::waitpid(child, &status, 0), child);
+                QVERIFY(WIFEXITED(status));
+                QCOMPARE(WEXITSTATUS(status), int(vorun::CantCreateOutputFile));
+                QCOMPARE(readAll(target), QByteArray("earlier\n"));
+                QCOMPARE(entries(work), QStringList{QStringLiteral("out.csv")});
+                // Root itself replaces it, keeping the mode.
+                QCOMPARE(writeAtomically(target, "new\n"), 0);
+                QCOMPARE(int(lstatOf(target).st_mode & 07777), 0444);
+                return;
+            }
+        }
+        AtomicOutput out(target);
+        QCOMPARE(int(out.open()), int(vorun::CantCreateOutputFile));
+        QCOMPARE(int(out.commit()), int(vorun::CantSaveFile));
+        QCOMPARE(entries(work), setup == QLatin1String("readonly") ? QStringList{QStringLiteral("out.csv")} : before);
+    }
+
+    // Abandoned by hand, by the destructor, or removed by a signal handler:
+    // the earlier file and nothing else stays.
+    void abandons_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("how");
+        for (const int kind : {int(AtomicOutput::Unnamed), int(AtomicOutput::Named)})
+            for (const char *how : {"abandon", "destructor", "signal handler"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(kind == AtomicOutput::Unnamed ? "unnamed" : "named", how)))
+                    << kind << QString::fromLatin1(how);
+    }
+    void abandons()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, how);
+        const QString work = dir.filePath(QStringLiteral("abandon-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        QVERIFY(QDir().mkpath(work));
+        const QString target = work + QStringLiteral("/out.xlsx");
+        QVERIFY(writeFile(target, "earlier\n"));
+        {
+            AtomicOutput out(target, AtomicOutput::Kind(kind));
+            QCOMPARE(int(out.open()), 0);
+            QCOMPARE(out.device().write("partial"), qint64(7));
+            if (kind == AtomicOutput::Named) {
+                // The library's road: a name of fixed length beside the target.
+                const QString temp = QFile::decodeName(out.temporaryPath());
+                QCOMPARE(QFileInfo(temp).absolutePath(), QFileInfo(target).absolutePath());
+                QCOMPARE(QFileInfo(temp).fileName().size(), 22);
+                QCOMPARE(readAll(temp), QByteArray("partial"));
+                QCOMPARE(entries(work).size(), 2);
+            } else {
+                QVERIFY(out.temporaryPath().isEmpty());
+                QCOMPARE(entries(work), QStringList{QStringLiteral("out.xlsx")});
+            }
+            if (how == QLatin1String("abandon"))
+                out.abandon();
+            else if (how == QLatin1String("signal handler"))
+                AtomicOutput::removeTemporariesNow();
+            if (how != QLatin1String("destructor"))
+                QCOMPARE(entries(work), QStringList{QStringLiteral("out.xlsx")});
+        }
+        QCOMPARE(readAll(target), QByteArray("earlier\n"));
+        QCOMPARE(entries(work), QStringList{QStringLiteral("out.xlsx")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtomicOutput)
+#include "tst_atomicoutput.moc"
