@@ -6,7 +6,9 @@
 #                     benchmarks or fuzz targets), then build again with
 #                     AddressSanitizer and UndefinedBehaviorSanitizer
 #                     (build-asan/, clang) and run every test there too, the
-#                     fuzz targets included (fuzz/README.md)
+#                     fuzz targets included (fuzz/README.md), and once more
+#                     with ThreadSanitizer (build-tsan/, clang) for the tests
+#                     of the threaded writers, the pass and vorun-convert
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -52,6 +54,17 @@ build_sanitized() {
     cmake --build build-asan -j"$(nproc)"
 }
 
+# The tests whose code runs on the worker threads: the writers, the pass,
+# the conversion faults and vorun-convert. The worker pool is on: the
+# machine's CPUs size it, and these tests also ask for workers outright.
+tsan_tests='^tst_(pass|cpus|csv|xlsxlayer|xlsxwriter|convertfaults|cli)$'
+
+build_tsan() {
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUN_TSAN=ON
+    cmake --build build-tsan -j"$(nproc)" --target vorun-convert tst_pass tst_cpus tst_csv tst_xlsxlayer \
+        tst_xlsxwriter tst_convertfaults tst_cli
+}
+
 install_packages
 build
 
@@ -70,6 +83,9 @@ test)
     build_sanitized
     sanitizer_env
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+    build_tsan
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
+        ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -R "$tsan_tests"
     ;;
 *)
     echo "usage: ./build.sh run|test" >&2
