@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+constexpr int kExitSignalBase = 128; // 130 after SIGINT, 143 SIGTERM, 129 SIGHUP
 
 // The bar of the conversion under way; the workbook's save callback is a
 // plain function and reaches it through this.
@@ -67,6 +67,9 @@ int convertAll(const CliOptions &cli)
     }
 
     for (const QString &path : recordings) {
+        // A signal between files ends the batch before the next one.
+        if (TerminalProgress::interrupted())
+            return kExitSignalBase + TerminalProgress::interruptSignal();
         auto fail = [&](const QString &message) {
             printErr(path + QStringLiteral(": ") + message);
             ++failures;
@@ -107,9 +110,11 @@ int convertAll(const CliOptions &cli)
         const vorun::ConvertResult r = vorun::convertRecording(path, target, options, &progress, showSaving);
         g_saveBar = nullptr;
         progress.done();
-        if (r.canceled || TerminalProgress::interrupted()) {
+        // The result, not the flag, says what happened to this file: a
+        // signal that came during the commit is too late to cancel it.
+        if (r.canceled) {
             printErr(path + QStringLiteral(": canceled"));
-            return kExitInterrupted;
+            return kExitSignalBase + TerminalProgress::interruptSignal();
         }
         if (!r.ok) {
             fail(QString::fromLatin1(vorun::errorText(r.code)));

@@ -6,7 +6,7 @@
 
 namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void onInterrupt(int) { g_interrupted = 1; }
+extern "C" void onInterrupt(int sig) { g_interrupted = sig; }
 } // namespace
 
 TerminalProgress::TerminalProgress(const QString &label, bool enabled)
@@ -25,7 +25,13 @@ void TerminalProgress::installInterruptHandler()
     struct sigaction sa = {};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+int TerminalProgress::interruptSignal()
+{
+    return int(g_interrupted);
 }
 
 bool TerminalProgress::interrupted()

@@ -17,9 +17,13 @@ public:
     void fraction(double f);
     void done();
 
-    // Installs the SIGINT handler that sets the flag canceled() reads.
+    // Installs the handlers of SIGINT, SIGTERM and SIGHUP that set the flag
+    // canceled() reads: each loop ends at its next check and unwinds, so no
+    // temporary file stays behind.
     static void installInterruptHandler();
     static bool interrupted();
+    // The signal that interrupted (0 when none): the exit status is 128 + it.
+    static int interruptSignal();
 
 private:
     void draw(int percent);

@@ -17,6 +17,20 @@ namespace vorun {
 
 namespace {
 
+// The last moment a cancel is honoured: before the output takes the
+// target's place. One that comes during the commit is too late, and the
+// run reports the success it is.
+ConvertResult commit(AtomicOutput &out, ConversionMonitor *monitor, ConvertResult &r)
+{
+    if (monitor && monitor->canceled()) {
+        r.canceled = true;
+        return r;
+    }
+    r.code = out.commit();
+    r.ok = r.code == NoError;
+    return r;
+}
+
 ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
                          const Attributes &options, ConversionMonitor *monitor)
 {
@@ -28,9 +42,7 @@ ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
     r.code = p.code;
     if (!p.ok)
         return r;
-    r.code = out.commit();
-    r.ok = r.code == NoError;
-    return r;
+    return commit(out, monitor, r);
 }
 
 // The workbook streams its rows into the output's folder (a file without a
@@ -51,13 +63,14 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
         return r;
     if (monitor)
         monitor->saving();
+    // The save takes a while for a large workbook: a cancel abandons it.
+    workbook.setCancelFunc([monitor] { return monitor && monitor->canceled(); });
     if (!workbook.SaveTo(out.handle())) {
-        r.code = CantSaveFile;
+        r.canceled = workbook.saveCanceled();
+        r.code = r.canceled ? NoError : CantSaveFile;
         return r;
     }
-    r.code = out.commit();
-    r.ok = r.code == NoError;
-    return r;
+    return commit(out, monitor, r);
 }
 
 } // namespace

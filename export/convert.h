@@ -25,6 +25,10 @@ struct ConvertResult {
 // Codes: those of the pass, 3 when the output cannot be created (no folder,
 // a folder not writable, a file there the user may not write, or the
 // recording itself), 4 when it cannot be saved, 6 on a write error.
+// A cancel (the monitor's canceled()) is honoured during the walk, during a
+// workbook's save and up to the commit: then canceled is set and the earlier
+// file stays. Once the commit has begun the run ends as it goes: ok, or a
+// failure with the earlier file intact. ok and canceled are never both set.
 // saveProgress: for XLSX, called with the fraction of the workbook stored
 // while it is saved (the workbook's plain-function callback).
 ConvertResult convertRecording(const QString &recording, const QString &output,

@@ -230,6 +230,49 @@ private Q_SLOTS:
         }
     }
 
+    // SIGINT, SIGTERM and SIGHUP while the rows stream and while a workbook
+    // is saved: the run reports the cancel with 128 + the signal, the earlier
+    // output is intact and nothing else is left. The process is stopped the
+    // moment its stage is seen, so the signal lands inside that stage.
+    void signalsAtEachStage_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("whileSaving");
+        QTest::addColumn<int>("signal");
+        const struct { const char *name; int sig; } sigs[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+        for (const auto &sg : sigs) {
+            QTest::newRow(qPrintable(QStringLiteral("csv, rows streaming, %1").arg(sg.name))) << "csv" << false << sg.sig;
+            QTest::newRow(qPrintable(QStringLiteral("xlsx, rows streaming, %1").arg(sg.name))) << "xlsx" << false << sg.sig;
+            QTest::newRow(qPrintable(QStringLiteral("xlsx, saving, %1").arg(sg.name))) << "xlsx" << true << sg.sig;
+        }
+    }
+    void signalsAtEachStage()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, whileSaving);
+        QFETCH(int, signal);
+        const QString out = makeDir(QStringLiteral("signal-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString name = QStringLiteral("big.") + format;
+        QVERIFY(writeFile(out + QLatin1Char('/') + name, kEarlier));
+        QProcess p;
+        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--quiet"), QStringLiteral("--format"), format,
+                                                 QStringLiteral("--sheet-size"), QStringLiteral("1000"),
+                                                 QStringLiteral("--output-dir"), out, big});
+        QVERIFY(p.waitForStarted());
+        const pid_t pid = pid_t(p.processId());
+        QVERIFY2(waitForOutputStarted(pid, out, whileSaving ? QByteArray("PK\x03\x04") : QByteArray()),
+                 "the stage was never seen under way");
+        ::kill(pid, SIGSTOP);
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 128 + signal);
+        QCOMPARE(p.readAllStandardError(), big.toLocal8Bit() + ": canceled\n");
+        QCOMPARE(readAll(out + QLatin1Char('/') + name), kEarlier);
+        QCOMPARE(entries(out), QStringList{name});
+    }
+
     // Places that are not plain files: each is a one-line message and exit 1.
     void notPlainFiles_data()
     {

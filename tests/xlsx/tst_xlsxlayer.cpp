@@ -484,6 +484,48 @@ private Q_SLOTS:
             QVERIFY(id == std::this_thread::get_id());
     }
 
+    // A cancel during the save abandons it at the next part or block of
+    // sheet data: no further parts are stored and the earlier file stays.
+    void canceledSave_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // the ask that answers yes
+        QTest::newRow("before the first part") << 1;
+        QTest::newRow("inside the sheet data") << 6;
+    }
+    void canceledSave()
+    {
+        QFETCH(int, cancelAt);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("book.xlsx"));
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+        g_calls.clear();
+        int asked = 0;
+        CWorkbook book;
+        book.setCallbackFunc(recordCall);
+        book.setCancelFunc([&] { return ++asked >= cancelAt; });
+        CWorksheet *s = book.CreateSheet(L"S");
+        // Noise deflates badly: several blocks of sheet data.
+        std::uint64_t x = 1;
+        for (int i = 0; i < 400000; ++i) {
+            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+            s->BeginRow(0);
+            s->AddCell(double(x >> 11) / double(1ULL << 53), 0);
+            s->EndRow();
+        }
+        QVERIFY(!book.Save(QFile::encodeName(target).toStdString()));
+        QVERIFY(book.saveCanceled());
+        QCOMPARE(asked, cancelAt);
+        // Parts stored before the cancel: the four before the sheet, or none.
+        QCOMPARE(int(g_calls.size()), cancelAt == 1 ? 1 : 4);
+        QFile check(target);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("book.xlsx")});
+    }
+
     void failedSaves_data()
     {
         QTest::addColumn<QString>("failure");
