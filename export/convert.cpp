@@ -67,7 +67,8 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
     workbook.setCancelFunc([monitor] { return monitor && monitor->canceled(); });
     if (!workbook.SaveTo(out.handle())) {
         r.canceled = workbook.saveCanceled();
-        r.code = r.canceled ? NoError : CantSaveFile;
+        // Rows still streaming when the save began may fail in its drain.
+        r.code = r.canceled ? NoError : workbook.streamingFailed() ? FailedToWrite : CantSaveFile;
         return r;
     }
     return commit(out, monitor, r);
