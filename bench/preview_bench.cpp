@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <qwt_plot.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,36 @@ int main(int argc, char **argv)
         std::printf("envelope of %d columns over %12.4f s: %7.3f ms\n", columns, span, median(ms));
     }
     std::printf("worst envelope: %.3f ms\n", worstEnvelope);
-    std::printf("peak RSS after the envelopes: %ld KiB\n", peakRssKiB());
+
+    // The whole redraw: envelope, curves and the plot painted, 1920 px of
+    // canvas, into an image as the screen would get it.
+    PreviewWindow w(path);
+    if (!w.load(nullptr).ok)
+        return 1;
+    w.show();
+    QApplication::processEvents();
+    w.resize(1920 + (w.width() - w.plot()->canvas()->width()), 1080);
+    QApplication::processEvents();
+    std::printf("canvas: %d px wide\n", w.plot()->canvas()->width());
+    QImage image(w.plot()->size(), QImage::Format_RGB32);
+    double worstRedraw = 0.0;
+    for (double span = w.viewEnd(); span > o.periodSeconds() * 8; span /= 10) {
+        std::vector<double> ms;
+        for (int r = 0; r < runs; ++r) {
+            const double t0 = (w.viewEnd() - span) / 2 + 0.0123 * r;
+            QElapsedTimer t;
+            t.start();
+            w.setView(t0, t0 + span); // recomputes the curves and replots
+            w.plot()->render(&image);
+            ms.push_back(t.nsecsElapsed() / 1e6);
+        }
+        worstRedraw = std::max(worstRedraw, median(ms));
+        std::printf("redraw at %d px over %12.4f s: %7.3f ms\n", w.plot()->canvas()->width(), span, median(ms));
+        if (std::getenv("PREVIEW_SHOTS"))
+            image.save(QStringLiteral("%1/redraw-%2.png").arg(QString::fromLocal8Bit(std::getenv("PREVIEW_SHOTS"))).arg(span));
+    }
+    w.showAll();
+    std::printf("worst redraw: %.3f ms\n", worstRedraw);
+    std::printf("peak RSS: %ld KiB\n", peakRssKiB());
     return 0;
 }

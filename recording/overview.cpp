@@ -4,6 +4,7 @@
 #include "recording/header.h"
 #include "recording/mappedcopy.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -91,12 +92,10 @@ void Overview::reset()
     if (map_)
         file_.unmap(map_);
     map_ = nullptr;
-    area_ = nullptr;
     file_.close();
     levels_.clear();
     cache_.clear();
     cachedBlock_ = -1;
-    touchedLow_ = touchedHigh_ = -1;
     records_ = 0;
     partialBytes_ = 0;
     built_ = false;
@@ -135,8 +134,7 @@ PassResult Overview::build(const QString &path, ConversionMonitor *monitor)
             reset();
             return failed(FileMappingError);
         }
-        area_ = map_;
-        adviseSequential(area_, std::size_t(records_ * recordSize_));
+        adviseSequential(map_, std::size_t(records_ * recordSize_));
     }
 
     PassResult result;
@@ -165,7 +163,7 @@ PassResult Overview::build(const QString &path, ConversionMonitor *monitor)
         i += n;
         const qint64 bytes = i * recordSize_;
         if (bytes - releasedUpTo >= kReleaseEvery || i == records_) {
-            releasePages(area_ + releasedUpTo, area_ + bytes);
+            releasePages(map_ + releasedUpTo, map_ + bytes);
             releasedUpTo = bytes;
             if (monitor) {
                 monitor->progress(i, records_);
@@ -188,6 +186,11 @@ PassResult Overview::build(const QString &path, ConversionMonitor *monitor)
         }
     }
 
+    // From here on records are read a block at a time (readBytes); the file
+    // stays open for that, the mapping goes.
+    if (map_)
+        file_.unmap(map_);
+    map_ = nullptr;
     cache_.resize(std::size_t(blockRecords_ * recordSize_));
     built_ = true;
     result.ok = true;
@@ -215,24 +218,28 @@ void Overview::columnBounds(double t0, double t1, int columns, qint64 *bounds) c
         bounds[c] = qMax(bounds[c], bounds[c - 1]);
 }
 
+bool Overview::loadBlock(qint64 block) const
+{
+    if (block == cachedBlock_)
+        return true;
+    const qint64 first = block * blockRecords_;
+    const qint64 bytes = qMin(blockRecords_, records_ - first) * recordSize_;
+    cachedBlock_ = -1;
+    if (!readBytes(cache_.data(), first * recordSize_, bytes))
+        return false;
+    cachedBlock_ = block;
+    return true;
+}
+
 bool Overview::readRaw(qint64 from, qint64 to, MinMax *acc) const
 {
     const int ch = channelCount();
     while (from < to) {
         const qint64 block = from / blockRecords_;
+        if (!loadBlock(block))
+            return false;
         const qint64 first = block * blockRecords_;
-        const qint64 inBlock = qMin(blockRecords_, records_ - first);
-        if (block != cachedBlock_) {
-            const qint64 offset = first * recordSize_;
-            const qint64 bytes = inBlock * recordSize_;
-            cachedBlock_ = -1;
-            if (!copyFromMapping(cache_.data(), area_ + offset, std::size_t(bytes)))
-                return false;
-            cachedBlock_ = block;
-            touchedLow_ = touchedLow_ < 0 ? offset : qMin(touchedLow_, offset);
-            touchedHigh_ = qMax(touchedHigh_, offset + bytes);
-        }
-        const qint64 end = qMin(to, first + inBlock);
+        const qint64 end = qMin(to, qMin(first + blockRecords_, records_));
         scan(ch, cache_.data() + (from - first) * recordSize_, end - from, acc);
         from = end;
     }
@@ -289,7 +296,6 @@ bool Overview::envelope(const qint64 *bounds, int columns, MinMax *out) const
             && readRaw(qMin(b, endWhole * blockRecords_), b, acc);
         fromLevels(firstWhole, endWhole, acc);
     }
-    releaseTouched();
     return ok;
 }
 
@@ -300,37 +306,38 @@ bool Overview::values(qint64 from, qint64 to, double *out) const
     from = qBound<qint64>(0, from, records_);
     to = qBound<qint64>(from, to, records_);
     const int ch = channelCount();
-    bool ok = true;
-    while (from < to && ok) {
+    while (from < to) {
         const qint64 block = from / blockRecords_;
+        if (!loadBlock(block))
+            return false;
         const qint64 first = block * blockRecords_;
-        if (block != cachedBlock_) {
-            const qint64 offset = first * recordSize_;
-            const qint64 bytes = qMin(blockRecords_, records_ - first) * recordSize_;
-            cachedBlock_ = -1;
-            ok = copyFromMapping(cache_.data(), area_ + offset, std::size_t(bytes));
-            if (!ok)
-                break;
-            cachedBlock_ = block;
-            touchedLow_ = touchedLow_ < 0 ? offset : qMin(touchedLow_, offset);
-            touchedHigh_ = qMax(touchedHigh_, offset + bytes);
-        }
         const qint64 end = qMin(to, first + blockRecords_);
         for (qint64 i = from; i < end; ++i, out += ch)
             std::memcpy(out, cache_.data() + (i - first) * recordSize_ + sizeof(double), std::size_t(ch) * sizeof(double));
         from = end;
     }
-    releaseTouched();
-    return ok;
+    return true;
 }
 
-void Overview::releaseTouched() const
+bool Overview::readBytes(void *dst, qint64 offset, qint64 bytes) const
 {
-    // The pages read for one picture are handed back afterwards, so that
-    // browsing a long recording does not pile its pages up in the process.
-    if (touchedLow_ >= 0)
-        releasePages(area_ + touchedLow_, area_ + touchedHigh_);
-    touchedLow_ = touchedHigh_ = -1;
+    // Read with pread rather than through the mapping: a block here and a
+    // block there would fault in (and count against the process) a large
+    // stretch of page cache around each one.
+    const int fd = file_.handle();
+    char *p = static_cast<char *>(dst);
+    offset += kHeaderSize;
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, p, std::size_t(bytes), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // an error, or the recording shrank
+        p += n;
+        offset += n;
+        bytes -= n;
+    }
+    return true;
 }
 
 } // namespace vorun

@@ -1,10 +1,11 @@
 #pragma once
-// The overview of a recording for a plot of it: one streaming pass builds a
-// pyramid of per-channel minima and maxima over blocks of records, of a size
-// bounded whatever the recording's length. The envelope of a row of pixel
-// columns is then read from the pyramid where a column covers whole blocks,
-// and from the mapped records at its edges, so that it is exact at any zoom
-// while reading at most about one block per column from the file.
+// The overview of a recording for a plot of it: one streaming pass over the
+// mapped record area builds a pyramid of per-channel minima and maxima over
+// blocks of records, of a size bounded whatever the recording's length. The
+// envelope of a row of pixel columns is then read from the pyramid where a
+// column covers whole blocks, and from the records themselves at its edges,
+// so that it is exact at any zoom while reading at most about one block per
+// column from the file.
 //
 // A record's place on the time axis is its index times the sample period,
 // the same rule by which a conversion's start and length pick records.
@@ -61,8 +62,9 @@ public:
     // that fit between the header and the tail) and builds the pyramid in one
     // pass. The monitor is asked canceled() once before the pass, and gets
     // progress(records done, record count) followed by canceled() every few
-    // MiB and at the end. The recording stays mapped for envelope() and
-    // values() until the overview is destroyed or built again.
+    // MiB and at the end. The recording stays open for envelope() and
+    // values() until the overview is destroyed or built again; they read the
+    // blocks they need with pread, which fails cleanly where the file shrank.
     PassResult build(const QString &path, ConversionMonitor *monitor);
 
     bool isBuilt() const { return built_; }
@@ -86,7 +88,7 @@ public:
 
     // out[c * channelCount() + k]: channel k over the records
     // [bounds[c], bounds[c + 1]), which are ascending within [0, count].
-    // False when the mapped recording could not be read (it shrank).
+    // False when the recording could not be read (it shrank).
     bool envelope(const qint64 *bounds, int columns, MinMax *out) const;
 
     // The values of records [from, to): out[(i - from) * channelCount() + k].
@@ -96,12 +98,12 @@ private:
     void reset();
     bool readRaw(qint64 from, qint64 to, MinMax *acc) const;
     void fromLevels(qint64 lo, qint64 hi, MinMax *acc) const;
-    const uchar *recordPtr(qint64 i) const { return area_ + i * recordSize_; }
-    void releaseTouched() const;
+    const uchar *recordPtr(qint64 i) const { return map_ + i * recordSize_; }
+    bool loadBlock(qint64 block) const;
+    bool readBytes(void *dst, qint64 offset, qint64 bytes) const;
 
     QFile file_;
     uchar *map_ = nullptr;
-    const uchar *area_ = nullptr;
     RecordingHeader header_;
     QVector<int> channelList_;
     qint64 recordSize_ = 8;
@@ -118,8 +120,6 @@ private:
     // block that straddles their boundary.
     mutable std::vector<unsigned char> cache_;
     mutable qint64 cachedBlock_ = -1;
-    mutable qint64 touchedLow_ = -1;
-    mutable qint64 touchedHigh_ = -1;
 };
 
 } // namespace vorun

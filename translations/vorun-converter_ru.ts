@@ -188,6 +188,69 @@
     </message>
 </context>
 <context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Reading the recording...</source>
+        <translation>Чтение записи...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Preview — %1</source>
+        <translation>Просмотр — %1</translation>
+    </message>
+    <message>
+        <source>Time, s</source>
+        <translation>Время, с</translation>
+    </message>
+    <message>
+        <source>Current, µA</source>
+        <translation>Ток, мкА</translation>
+    </message>
+    <message>
+        <source>Voltage, V</source>
+        <translation>Напряжение, В</translation>
+    </message>
+    <message>
+        <source>#%1, µA</source>
+        <translation>#%1, мкА</translation>
+    </message>
+    <message>
+        <source>#%1, V</source>
+        <translation>#%1, В</translation>
+    </message>
+    <message>
+        <source>The recording could not be read; it may have been cut short.</source>
+        <translation>Не удалось прочитать запись; возможно, она была укорочена.</translation>
+    </message>
+    <message>
+        <source>Wheel: zoom the time axis. Drag: move it. Double-click: the whole recording. Drag a dashed line to set the range.</source>
+        <translation>Колесо: масштаб оси времени. Перетаскивание: сдвиг. Двойной щелчок: вся запись. Перетащите пунктирную линию, чтобы задать диапазон.</translation>
+    </message>
+    <message>
+        <source>Use this range</source>
+        <translation>Взять этот диапазон</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Начало</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Конец</translation>
+    </message>
+    <message>
+        <source>From %1 s to the end</source>
+        <translation>С %1 с до конца</translation>
+    </message>
+    <message>
+        <source>From %1 s to %2 s</source>
+        <translation>С %1 с по %2 с</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Settings</source>

@@ -188,6 +188,69 @@
     </message>
 </context>
 <context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Reading the recording...</source>
+        <translation>Читання запису...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <source>Preview — %1</source>
+        <translation>Перегляд — %1</translation>
+    </message>
+    <message>
+        <source>Time, s</source>
+        <translation>Час, с</translation>
+    </message>
+    <message>
+        <source>Current, µA</source>
+        <translation>Струм, мкА</translation>
+    </message>
+    <message>
+        <source>Voltage, V</source>
+        <translation>Напруга, В</translation>
+    </message>
+    <message>
+        <source>#%1, µA</source>
+        <translation>#%1, мкА</translation>
+    </message>
+    <message>
+        <source>#%1, V</source>
+        <translation>#%1, В</translation>
+    </message>
+    <message>
+        <source>The recording could not be read; it may have been cut short.</source>
+        <translation>Не вдалося прочитати запис; можливо, його було вкорочено.</translation>
+    </message>
+    <message>
+        <source>Wheel: zoom the time axis. Drag: move it. Double-click: the whole recording. Drag a dashed line to set the range.</source>
+        <translation>Коліщатко: масштаб осі часу. Перетягування: зсув. Подвійне клацання: увесь запис. Перетягніть пунктирну лінію, щоб задати діапазон.</translation>
+    </message>
+    <message>
+        <source>Use this range</source>
+        <translation>Взяти цей діапазон</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Початок</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Кінець</translation>
+    </message>
+    <message>
+        <source>From %1 s to the end</source>
+        <translation>Від %1 с до кінця</translation>
+    </message>
+    <message>
+        <source>From %1 s to %2 s</source>
+        <translation>Від %1 с до %2 с</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Settings</source>

@@ -1,0 +1,109 @@
+#pragma once
+// The preview of a recording: its channels against time (the current on the
+// left axis, the voltages on the right), drawn from the core's overview as
+// the exact min/max envelope of each pixel column, or sample by sample when
+// few enough records are in view. The wheel zooms the time axis, a drag pans
+// it, a double-click shows the whole recording again. Two dashed markers,
+// snapped to whole seconds, show the conversion's range; they follow the
+// window's Start and Duration (setRange) and "Use this range" hands them
+// back (rangeChosen).
+
+#include "recording/overview.h"
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QwtPlot;
+class QwtPlotMarker;
+class QwtPlotZoneItem;
+class TimeScaleDraw;
+class EnvelopeCurve;
+
+class PreviewWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PreviewWindow(const QString &fileName, QWidget *parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Builds the overview under a progress dialog with a Cancel button,
+    // shown over `dialogParent`. On success the plot shows the whole
+    // recording; a cancel gives canceled, a failure its code.
+    vorun::PassResult load(QWidget *dialogParent);
+
+    const QString &fileName() const { return fileName_; }
+    const vorun::Overview &overview() const { return overview_; }
+    QwtPlot *plot() const { return plot_; }
+
+    // The markers in whole seconds, left one first.
+    qint64 rangeStart() const;
+    qint64 rangeEnd() const;
+    // The last whole second a marker can take: the first at or after the
+    // last record. A range ending there converts to the end.
+    qint64 endLimit() const { return endLimit_; }
+
+    // The time window in view, in seconds.
+    double viewStart() const { return t0_; }
+    double viewEnd() const { return t1_; }
+    void setView(double t0, double t1);
+    void showAll();
+
+    // The colour of channel number `channel` (0 is the current).
+    static QColor channelColor(int channel);
+
+public slots:
+    // Start and Duration as the fields hold them (a negative length runs to
+    // the end): moves the markers.
+    void setRange(qint64 start, qint64 length);
+
+signals:
+    // "Use this range": the markers as Start and Duration (-1 when the right
+    // marker stands at the end of the recording).
+    void rangeChosen(qint64 start, qint64 length);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyTexts();
+    void redraw();
+    void placeMarkers();
+    void moveMarker(int which, qint64 second);
+    int markerNear(int x) const;
+    void useRange();
+    qint64 snap(double seconds) const;
+
+    QString fileName_;
+    vorun::Overview overview_;
+    QwtPlot *plot_ = nullptr;
+    TimeScaleDraw *timeScale_ = nullptr;
+    QVector<EnvelopeCurve *> curves_; // in channel-list order
+    QwtPlotMarker *markers_[2] = {nullptr, nullptr};
+    QwtPlotZoneItem *zone_ = nullptr;
+    QLabel *rangeLabel_ = nullptr;
+    QLabel *hintLabel_ = nullptr;
+    QPushButton *useButton_ = nullptr;
+
+    qint64 marks_[2] = {0, 0};
+    qint64 endLimit_ = 0;
+    double fullEnd_ = 1.0;
+    double t0_ = 0.0;
+    double t1_ = 1.0;
+
+    // Mouse state on the canvas.
+    int dragging_ = -1; // marker being dragged, or -1
+    bool panning_ = false;
+    int pressX_ = 0;
+    double pressT0_ = 0.0;
+    bool readFailed_ = false;
+
+    // Scratch of one redraw, kept so that redraws allocate nothing.
+    QVector<qint64> bounds_;
+    QVector<vorun::MinMax> envelope_;
+    QVector<double> values_;
+};

@@ -1,0 +1,215 @@
+// The preview window offscreen: the markers against Start and Duration, the
+// mouse on the canvas, the picture's colours where the data should put them,
+// and its texts in another language.
+
+#include "app/previewwindow.h"
+#include "tests/support/recordingbuilder.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QWheelEvent>
+#include <QtTest>
+#include <qwt_plot.h>
+#include <limits>
+
+namespace {
+
+// 1 kHz, records 0 .. 20500: the last one at 20.5 s, so markers reach 21.
+// The current is 0 for the first half and 10 after; the voltage #1 is -3,
+// missing (NaN) from 12 s to 14 s.
+RecordingBuilder fixture()
+{
+    RecordingBuilder b;
+    b.channels(2, 0x03).samplePeriod(10);
+    for (int i = 0; i <= 20500; ++i) {
+        const double t = i * 0.001;
+        const double volt = t >= 12.0 && t < 14.0 ? std::numeric_limits<double>::quiet_NaN() : -3.0;
+        b.record(t, {t < 10.25 ? 0.0 : 10.0, volt});
+    }
+    return b;
+}
+
+void send(QWidget *w, QEvent::Type type, int x, int y = 100)
+{
+    QMouseEvent e(type, QPointF(x, y), w->mapToGlobal(QPoint(x, y)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+int pixelOf(PreviewWindow &w, double t) { return int(std::lround(w.plot()->transform(QwtPlot::xBottom, t))); }
+
+// Pixels near `color` inside the share [x0, x1) x [y0, y1) of the image.
+int countNear(const QImage &img, const QColor &color, double x0, double x1, double y0, double y1)
+{
+    int n = 0;
+    for (int y = int(y0 * img.height()); y < int(y1 * img.height()); ++y) {
+        for (int x = int(x0 * img.width()); x < int(x1 * img.width()); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 60)
+                ++n;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path;
+
+    void open(PreviewWindow &w)
+    {
+        QVERIFY(w.load(nullptr).ok);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        path = dir.filePath(QStringLiteral("run 7.vorun"));
+        QVERIFY(fixture().writeTo(path));
+    }
+
+    void fieldsToMarkers_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<qint64>("right");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<qint64>("chosenLength");
+        QTest::newRow("inside") << 3LL << 5LL << 3LL << 8LL << true << 5LL;
+        QTest::newRow("to the end") << 3LL << -1LL << 3LL << 21LL << true << -1LL;
+        QTest::newRow("past the end runs to the end") << 4LL << 100LL << 4LL << 21LL << true << -1LL;
+        QTest::newRow("start past the end") << 30LL << 5LL << 21LL << 21LL << false << 0LL;
+        QTest::newRow("length 0") << 6LL << 0LL << 6LL << 6LL << false << 0LL;
+        QTest::newRow("whole seconds up to the last one") << 0LL << 20LL << 0LL << 20LL << true << 20LL;
+    }
+    void fieldsToMarkers()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, length);
+        QFETCH(qint64, left);
+        QFETCH(qint64, right);
+        QFETCH(bool, usable);
+        QFETCH(qint64, chosenLength);
+        PreviewWindow w(path);
+        QVERIFY(w.load(nullptr).ok);
+        QCOMPARE(w.endLimit(), 21LL);
+        w.setRange(start, length);
+        QCOMPARE(w.rangeStart(), left);
+        QCOMPARE(w.rangeEnd(), right);
+        auto *use = w.findChild<QPushButton *>(QStringLiteral("pushButtonUseRange"));
+        QVERIFY(use);
+        QCOMPARE(use->isEnabled(), usable);
+        if (!usable)
+            return;
+        QSignalSpy chosen(&w, &PreviewWindow::rangeChosen);
+        use->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).toLongLong(), left);
+        QCOMPARE(chosen.at(0).at(1).toLongLong(), chosenLength);
+    }
+
+    void mouse()
+    {
+        PreviewWindow w(path);
+        open(w);
+        QWidget *canvas = w.plot()->canvas();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Preview — run 7.vorun"));
+        w.setRange(3, 5);
+
+        // The right marker dragged to 12.3 s lands on 12.
+        send(canvas, QEvent::MouseButtonPress, pixelOf(w, 8.0) + 2);
+        send(canvas, QEvent::MouseMove, pixelOf(w, 12.3));
+        send(canvas, QEvent::MouseButtonRelease, pixelOf(w, 12.3));
+        QCOMPARE(w.rangeStart(), 3LL);
+        QCOMPARE(w.rangeEnd(), 12LL);
+        // The left one dragged past the right one: the range is between them.
+        send(canvas, QEvent::MouseButtonPress, pixelOf(w, 3.0) - 1);
+        send(canvas, QEvent::MouseMove, pixelOf(w, 15.6));
+        send(canvas, QEvent::MouseButtonRelease, pixelOf(w, 15.6));
+        QCOMPARE(w.rangeStart(), 12LL);
+        QCOMPARE(w.rangeEnd(), 16LL);
+        // Dragged off the right edge: held at the end.
+        send(canvas, QEvent::MouseButtonPress, pixelOf(w, 16.0));
+        send(canvas, QEvent::MouseMove, canvas->width() + 50);
+        send(canvas, QEvent::MouseButtonRelease, canvas->width() + 50);
+        QCOMPARE(w.rangeEnd(), 21LL);
+        QSignalSpy chosen(&w, &PreviewWindow::rangeChosen);
+        w.findChild<QPushButton *>(QStringLiteral("pushButtonUseRange"))->click();
+        QCOMPARE(chosen.at(0).at(0).toLongLong(), 12LL);
+        QCOMPARE(chosen.at(0).at(1).toLongLong(), -1LL);
+
+        // The wheel zooms the time axis about the mouse.
+        const double full = w.viewEnd() - w.viewStart();
+        const int x = pixelOf(w, 5.0);
+        QWheelEvent wheel(QPointF(x, 50), canvas->mapToGlobal(QPoint(x, 50)), QPoint(), QPoint(0, 240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+        QVERIFY(w.viewEnd() - w.viewStart() < full * 0.7);
+        QVERIFY(std::abs(w.plot()->invTransform(QwtPlot::xBottom, x) - 5.0) < 0.05);
+        // A drag away from the markers pans it, the markers stay.
+        const double before = w.viewStart();
+        send(canvas, QEvent::MouseButtonPress, pixelOf(w, 7.0));
+        send(canvas, QEvent::MouseMove, pixelOf(w, 7.0) - 100);
+        send(canvas, QEvent::MouseButtonRelease, pixelOf(w, 7.0) - 100);
+        QVERIFY(w.viewStart() > before);
+        QCOMPARE(w.rangeStart(), 12LL);
+        QCOMPARE(w.rangeEnd(), 21LL);
+        // A double-click shows everything again.
+        send(canvas, QEvent::MouseButtonDblClick, 10);
+        QCOMPARE(w.viewStart(), 0.0);
+        QCOMPARE(w.viewEnd() - w.viewStart(), full);
+    }
+
+    void picture()
+    {
+        PreviewWindow w(path);
+        open(w);
+        w.setRange(0, -1);
+        const QImage img = w.plot()->canvas()->grab().toImage();
+        const QColor current = PreviewWindow::channelColor(0), volt = PreviewWindow::channelColor(1);
+        // The current: low on the left half, high on the right half.
+        QVERIFY(countNear(img, current, 0.05, 0.45, 0.80, 1.0) > 50);
+        QCOMPARE(countNear(img, current, 0.05, 0.45, 0.0, 0.30), 0);
+        QVERIFY(countNear(img, current, 0.55, 0.95, 0.0, 0.20) > 50);
+        QCOMPARE(countNear(img, current, 0.55, 0.95, 0.70, 1.0), 0);
+        // The voltage, alone on its axis, across the middle, with its gap.
+        QVERIFY(countNear(img, volt, 0.05, 0.45, 0.40, 0.60) > 50);
+        QVERIFY(countNear(img, volt, 0.70, 0.95, 0.40, 0.60) > 50);
+        QCOMPARE(countNear(img, volt, 12.2 / 21, 13.8 / 21, 0.0, 1.0), 0);
+    }
+
+    void language()
+    {
+        QTranslator ru;
+        QVERIFY(ru.load(QStringLiteral(VORUN_QM_DIR "/vorun-converter_ru.qm")));
+        PreviewWindow w(path);
+        QVERIFY(w.load(nullptr).ok);
+        const QString english = w.findChild<QPushButton *>(QStringLiteral("pushButtonUseRange"))->text();
+        QCoreApplication::installTranslator(&ru);
+        QCoreApplication::sendPostedEvents();
+        const QString title = w.windowTitle();
+        const QString russian = w.findChild<QPushButton *>(QStringLiteral("pushButtonUseRange"))->text();
+        QCoreApplication::removeTranslator(&ru);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(russian != english);
+        QVERIFY(title.endsWith(QStringLiteral("run 7.vorun")));
+        QVERIFY(!title.startsWith(QStringLiteral("Preview")));
+        QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("pushButtonUseRange"))->text(), english);
+    }
+};
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
