@@ -1,6 +1,7 @@
 #include "export/convert.h"
 
 #include "export/atomicoutput.h"
+#include "export/averagesink.h"
 #include "export/csvsink.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsxsink.h"
@@ -31,13 +32,24 @@ ConvertResult commit(AtomicOutput &out, ConversionMonitor *monitor, ConvertResul
     return r;
 }
 
+// The pass into `writer`, through the averaging stage when it is asked for.
+PassResult passInto(QFile &in, const Attributes &options, RecordSink &writer,
+                    ConversionMonitor *monitor, PassContext &state)
+{
+    if (options.averageSeconds > 0) {
+        AveragingSink rows(writer, options.averageSeconds, options.averageMinMax);
+        return runPass(in, options, rows, monitor, state);
+    }
+    return runPass(in, options, writer, monitor, state);
+}
+
 ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
                          const Attributes &options, ConversionMonitor *monitor)
 {
     ConvertResult r;
     QFile in(recording);
     CsvSink sink(out.device(), options);
-    const PassResult p = runPass(in, options, sink, monitor, r.pass);
+    const PassResult p = passInto(in, options, sink, monitor, r.pass);
     r.canceled = p.canceled;
     r.code = p.code;
     if (!p.ok)
@@ -56,7 +68,7 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
     workbook.setCallbackFunc(saveProgress);
     QFile in(recording);
     XlsxSink sink(workbook, options);
-    const PassResult p = runPass(in, options, sink, monitor, r.pass);
+    const PassResult p = passInto(in, options, sink, monitor, r.pass);
     r.canceled = p.canceled;
     r.code = p.code;
     if (!p.ok)

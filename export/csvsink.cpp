@@ -1,5 +1,6 @@
 #include "export/csvsink.h"
 
+#include "export/averagesink.h"
 #include "export/fixedformat.h"
 #include "recording/format.h"
 #include "recording/attributes.h"
@@ -50,7 +51,7 @@ CsvSink::CsvSink(QIODevice &out, const Attributes &options)
 }
 
 QString CsvSink::headerText(const QVector<int> &channelList, bool relativeTime,
-                            const QDateTime &base, char separator)
+                            const QDateTime &base, char separator, bool minMax)
 {
     QString line;
     if (relativeTime)
@@ -58,20 +59,25 @@ QString CsvSink::headerText(const QVector<int> &channelList, bool relativeTime,
     else
         line = QCoreApplication::translate("SwapFile", "Start time ") + base.time().toString(Qt::ISODate);
     for (const int c : channelList) {
-        if (c == 0)
-            line += withSeparator(QCoreApplication::translate("SwapFile", ", #%1:%2A").arg(0).arg(QChar(0x00B5)), separator);
-        else
-            line += withSeparator(QCoreApplication::translate("SwapFile", ", #%1:V").arg(c), separator);
+        const QString caption = c == 0
+            ? QCoreApplication::translate("SwapFile", ", #%1:%2A").arg(0).arg(QChar(0x00B5))
+            : QCoreApplication::translate("SwapFile", ", #%1:V").arg(c);
+        line += withSeparator(caption, separator);
+        if (minMax) {
+            line += withSeparator(minCaption(caption), separator);
+            line += withSeparator(maxCaption(caption), separator);
+        }
     }
     return line;
 }
 
 ErrorCode CsvSink::begin(const PassContext &ctx)
 {
-    buffer_.resize(kBlockBytes + 8 * kMaxFixed4Chars + kMaxTimeFieldChars);
+    values_ = ctx.channelList.size() * (ctx.minMax ? 3 : 1);
+    // Room past the block's end for one more line of the longest fields.
+    buffer_.resize(kBlockBytes + (values_ + 1) * (kMaxFixed4Chars + 4) + kMaxTimeFieldChars);
     pos_ = buffer_.data();
     limit_ = pos_ + kBlockBytes;
-    values_ = ctx.channelList.size();
     baseNull_ = ctx.base.isNull();
     baseMs_ = ctx.baseMs;
     if (auto *file = qobject_cast<QFileDevice *>(&out_))
@@ -81,7 +87,7 @@ ErrorCode CsvSink::begin(const PassContext &ctx)
     bool utf8 = false;
     QByteArray header;
     if (addHeader_) {
-        const QString text = headerText(ctx.channelList, relative_, ctx.base, separator_) + QLatin1Char('\n');
+        const QString text = headerText(ctx.channelList, relative_, ctx.base, separator_, ctx.minMax) + QLatin1Char('\n');
         // Latin-1 as long as it can hold every letter; otherwise the whole
         // file is UTF-8 with a mark, so that spreadsheets read the captions.
         utf8 = !fitsLatin1(text);

@@ -21,8 +21,10 @@ public:
 
     // The header line's text, translated in context "SwapFile", without the
     // line feed. separator is the option byte (0 means ',').
+    // With minMax each channel's caption is followed by its minimum's and
+    // maximum's.
     static QString headerText(const QVector<int> &channelList, bool relativeTime,
-                              const QDateTime &base, char separator);
+                              const QDateTime &base, char separator, bool minMax = false);
 
     static constexpr int kBlockBytes = 1 << 20;
 

@@ -1,5 +1,6 @@
 #include "export/xlsxsink.h"
 
+#include "export/averagesink.h"
 #include "export/xlsx/workbook.h"
 #include "recording/format.h"
 #include "recording/attributes.h"
@@ -99,7 +100,7 @@ SimpleXlsx::CWorksheet *XlsxSink::addSheet(const QString &title)
     return workbook_.CreateSheet(name.toStdWString());
 }
 
-void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList)
+void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList, bool minMax)
 {
     sheet->BeginRow(0);
     sheet->AddCell(QCoreApplication::translate("SwapFile", "Time, sec").toUtf8().constData(), 0);
@@ -108,13 +109,17 @@ void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &cha
             ? QCoreApplication::translate("SwapFile", "#%1, %2A").arg(0).arg(QChar(0x03BC))
             : QCoreApplication::translate("SwapFile", "#%1, mv").arg(c);
         sheet->AddCell(caption.toUtf8().constData(), 0);
+        if (minMax) {
+            sheet->AddCell(minCaption(caption).toUtf8().constData(), 0);
+            sheet->AddCell(maxCaption(caption).toUtf8().constData(), 0);
+        }
     }
     sheet->EndRow();
 }
 
 ErrorCode XlsxSink::begin(const PassContext &ctx)
 {
-    values_ = ctx.channelList.size();
+    values_ = ctx.channelList.size() * (ctx.minMax ? 3 : 1);
     baseNull_ = ctx.base.isNull();
     baseMs_ = ctx.baseMs;
     lastStart_ = startSec_;
@@ -127,7 +132,7 @@ ErrorCode XlsxSink::begin(const PassContext &ctx)
     if (workbook_.streamingFailed())
         return CantCreateOutputFile;
     if (addCellNames_)
-        writeNames(sheet_, ctx.channelList);
+        writeNames(sheet_, ctx.channelList, ctx.minMax);
     return workbook_.streamingFailed() ? FailedToWrite : NoError;
 }
 

@@ -26,8 +26,10 @@ public:
     bool endsWalk(double t) override;
     ErrorCode finish() override;
 
-    // The names row: "Time, sec" and one caption per channel.
-    static void writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList);
+    // The names row: "Time, sec" and one caption per channel, with minMax
+    // followed by the channel's minimum's and maximum's.
+    static void writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList,
+                           bool minMax = false);
     // "%1s-%2s".
     static QString sheetTitle(qint64 from, qint64 to);
     // Each of * / : ? [ \ ] becomes '_', and the title is cut to 31 code

@@ -17,6 +17,8 @@ struct Attributes {
     qint64 startSec = 0;
     qint64 convertLength = -1; // seconds; -1 (or below) converts to the end
     bool relativeTime = true;
+    double averageSeconds = 0.0; // rows of means over this many seconds; 0 is off
+    bool averageMinMax = false;  // with averaging: each mean's minimum and maximum
     // Copied from the summary.
     qint32 version = 1;
     qint8 channels = 3;

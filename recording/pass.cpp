@@ -8,6 +8,7 @@
 #include <QFile>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -143,7 +144,9 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
     if (const ErrorCode code = sink.begin(state))
         return failed(code);
 
-    PassResult result = walk(spanData, rs, state.span.recordCount, state.duration, sink, monitor);
+    // A NaN duration turns the walk's own stop rule off.
+    const double stopAfter = sink.appliesStopRule() ? std::numeric_limits<double>::quiet_NaN() : state.duration;
+    PassResult result = walk(spanData, rs, state.span.recordCount, stopAfter, sink, monitor);
     if (result.ok) {
         if (const ErrorCode code = sink.finish())
             return failed(code);

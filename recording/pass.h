@@ -35,6 +35,9 @@ struct PassContext {
     qint64 baseMs = 0;   // base as ms since the epoch (0 when null)
     double duration = 0.0;
     Span span;
+    // Rows carry each channel's minimum and maximum after its value (the
+    // averaging stage sets it for the writer behind it).
+    bool minMax = false;
 };
 
 // A writer fed by the walk: one record in, one line or one row out.
@@ -48,6 +51,10 @@ public:
     virtual ErrorCode record(const double *cells) = 0;
     // After the record's progress point: true ends the walk successfully.
     virtual bool endsWalk(double /*t*/) { return false; }
+    // The stop rule (the first record past the duration is still output,
+    // then the walk ends) counts records; a sink whose rows are not single
+    // records applies it to its own rows and answers true.
+    virtual bool appliesStopRule() const { return false; }
     // After a walk that ran to its end or was canceled: flush. Returns 0 or
     // an error code (ignored after a cancel).
     virtual ErrorCode finish() { return NoError; }

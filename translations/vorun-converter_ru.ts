@@ -323,5 +323,13 @@
         <source>#%1, mv</source>
         <translation>#%1, mv</translation>
     </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 мин</translation>
+    </message>
+    <message>
+        <source>%1 max</source>
+        <translation>%1 макс</translation>
+    </message>
 </context>
 </TS>
