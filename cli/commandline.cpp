@@ -43,10 +43,12 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption sheetSize(QStringLiteral("sheet-size"), QStringLiteral("XLSX: seconds per sheet (default 100)."), QStringLiteral("N"), QStringLiteral("100"));
     const QCommandLineOption maxSheets(QStringLiteral("max-sheets"), QStringLiteral("XLSX: maximum number of sheets (default 10)."), QStringLiteral("N"), QStringLiteral("10"));
     const QCommandLineOption cellNames(QStringLiteral("cell-names"), QStringLiteral("XLSX: write a row of column names on the first sheet."));
+    const QCommandLineOption average(QStringLiteral("average"), QStringLiteral("Rows of means over T seconds (a whole number of records, at least one); 0 is off (default)."), QStringLiteral("T"), QStringLiteral("0"));
+    const QCommandLineOption minMax(QStringLiteral("min-max"), QStringLiteral("With --average: each channel's minimum and maximum per row after its mean."));
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), QStringLiteral("Folder for the outputs (default: beside each recording)."), QStringLiteral("DIR"));
     const QCommandLineOption info(QStringLiteral("info"), QStringLiteral("Print each recording's summary instead of converting."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress bar and no line per written file."));
-    parser.addOptions({format, header, separator, absolute, start, length, sheetSize, maxSheets, cellNames, outputDir, info, quiet});
+    parser.addOptions({format, header, separator, absolute, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, quiet});
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Recordings or folders of recordings."), QStringLiteral("PATH..."));
 
     if (!parser.parse(arguments))
@@ -92,6 +94,13 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     if (!parseInteger(parser.value(maxSheets), 1, 10000, v))
         return usageError(QStringLiteral("--max-sheets takes a number from 1 to 10000"));
     a.maxSheets = qint32(v);
+    bool ok = false;
+    a.averageSeconds = parser.value(average).trimmed().toDouble(&ok);
+    if (!ok || !(a.averageSeconds >= 0 && a.averageSeconds <= double(vorun::kMaxRangeSeconds)))
+        return usageError(QStringLiteral("--average takes seconds from 0 to %1").arg(vorun::kMaxRangeSeconds));
+    a.averageMinMax = parser.isSet(minMax);
+    if (a.averageMinMax && a.averageSeconds == 0)
+        return usageError(QStringLiteral("--min-max needs --average"));
 
     if (parser.isSet(outputDir)) {
         o.outputDir = parser.value(outputDir);

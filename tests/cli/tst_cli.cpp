@@ -91,6 +91,10 @@ private Q_SLOTS:
         QTest::newRow("length -2") << QStringList{"--length", "-2", "x"} << "--length";
         QTest::newRow("sheet size 0") << QStringList{"--sheet-size", "0", "x"} << "--sheet-size";
         QTest::newRow("max sheets 0") << QStringList{"--max-sheets", "0", "x"} << "--max-sheets";
+        QTest::newRow("average negative") << QStringList{"--average", "-0.1", "x"} << "--average";
+        QTest::newRow("average text") << QStringList{"--average", "1ms", "x"} << "--average";
+        QTest::newRow("average not a number") << QStringList{"--average", "nan", "x"} << "--average";
+        QTest::newRow("min-max alone") << QStringList{"--min-max", "x"} << "--min-max needs --average";
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "x"} << "frobnicate";
         QTest::newRow("output dir missing") << QStringList{"--output-dir", "/no/such/dir", "x"} << "--output-dir";
     }
@@ -128,6 +132,19 @@ private Q_SLOTS:
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readAll(dir.filePath(QStringLiteral("names/run.1.csv"))),
                  QByteArray("10:00:00:0000, 0.2500\n10:00:00:0001, 0.2510\n10:00:00:0002, 0.2520\n"));
+    }
+
+    void average()
+    {
+        // 1 kHz: 0.002 s are two records, so rows from records 0 and 2.
+        const QString path = write(small(), QStringLiteral("average/a.vorun"));
+        const Run r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--header"), QStringLiteral("--average"),
+                                  QStringLiteral("0.002"), QStringLiteral("--min-max"), path});
+        QCOMPARE(r.exitCode, 0);
+        const QByteArray mean = QByteArray::number((0.25 + 0.251) / 2, 'f', 4);
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("average/a.csv"))),
+                 "Time:sec, #0:\xB5" "A, #0:\xB5" "A min, #0:\xB5" "A max\n0.0000, " + mean
+                     + ", 0.2500, 0.2510\n0.0020, 0.2520, 0.2520, 0.2520\n");
     }
 
     void failures_data()

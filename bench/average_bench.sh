@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Averaging speed: vorun-convert to CSV on a 10 kHz, three-channel recording,
+# plain against rows of means over 1 ms (10 records), with and without each
+# channel's minimum and maximum (warm cache, same folder).
+# usage: bench/average_bench.sh [BUILD_DIR=build] [RUNS=5] [SECONDS=300]
+set -euo pipefail
+build=${1:-build}
+runs=${2:-5}
+seconds=${3:-300}
+work=${BENCH_DIR:-$build/bench-data}
+mkdir -p "$work"
+rec=$work/csv300.vorun
+[[ -f $rec ]] || "$build/bench/vorun-mkrec" "$rec" "$seconds" 10000 3 1765000000000
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+timeit() { # prints seconds of one run of "$@"
+    local s e
+    s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
+    echo "$e - $s" | bc -l
+}
+measure() { # name, output folder, options...
+    local name=$1 dir=$2; shift 2
+    mkdir -p "$dir"
+    local cmd=("$build/bin/vorun-convert" --quiet --output-dir "$dir" "$@" "$rec")
+    "${cmd[@]}" >/dev/null # warm up
+    local t; t=$(for _ in $(seq "$runs"); do timeit "${cmd[@]}"; done | median)
+    local size; size=$(stat -c %s "$dir/csv300.csv")
+    printf '%-20s %8.3f s  %11d bytes\n' "$name" "$t" "$size" >&2
+    echo "$t"
+}
+
+out=$work/average
+plain=$(measure plain "$out/plain")
+mean=$(measure "average 1 ms" "$out/mean" --average 0.001)
+minmax=$(measure "average 1 ms, min-max" "$out/minmax" --average 0.001 --min-max)
+peak=$( { /usr/bin/time -f '%M' "$build/bin/vorun-convert" --quiet --output-dir "$out/minmax" --average 0.001 --min-max "$rec" >/dev/null; } 2>&1 | tail -1)
+echo "records: $((seconds * 10000 + 1)), rows averaged: $((seconds * 1000 + 1)), peak RSS with min-max: ${peak} KiB"
+printf 'medians of %d runs: plain %.3f s, average %.3f s, average with min-max %.3f s\n' "$runs" "$plain" "$mean" "$minmax"
+printf 'average / plain: %.2fx   average with min-max / plain: %.2fx\n' \
+    "$(echo "$mean / $plain" | bc -l)" "$(echo "$minmax / $plain" | bc -l)"
+rm -rf "$out"
