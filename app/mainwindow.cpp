@@ -5,6 +5,7 @@
 #include "recording/folder.h"
 #include "recording/format.h"
 #include "recording/summary.h"
+#include "app/previewwindow.h"
 #include "app/swapfile.h"
 #include "settings/languages.h"
 #include "settings/persistence.h"
@@ -74,6 +75,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->toolButtonSettings, &QToolButton::clicked, this, &MainWindow::on_settings);
     connect(ui->toolButton, &QToolButton::clicked, this, &MainWindow::chooseFile);
     connect(ui->lineEditName, &QLineEdit::textChanged, this, &MainWindow::refreshSummary);
+    connect(ui->toolButtonPreview, &QToolButton::clicked, this, &MainWindow::openPreview);
+    connect(ui->lineEditStart, &QLineEdit::textChanged, this, &MainWindow::syncPreviewRange);
+    connect(ui->lineEditLength, &QLineEdit::textChanged, this, &MainWindow::syncPreviewRange);
     connect(ui->radioButtonXlsx, &QRadioButton::toggled, this, &MainWindow::xlsxToggled);
     connect(ui->radioButtonCsv, &QRadioButton::toggled, this, &MainWindow::csvToggled);
     connect(ui->pushButtonStart, &QPushButton::clicked, this, &MainWindow::on_start);
@@ -207,6 +211,46 @@ void MainWindow::refreshSummary(const QString &fileName)
     SwapFileInfo info = swapFile.swapFileInfo(name);
     fillAttributes(info);
     fillFileInfo(info);
+    ui->toolButtonPreview->setEnabled(info.valid);
+    // A preview of another recording would hand back a range for that one.
+    if (preview && preview->fileName() != fileName)
+        delete preview;
+}
+
+void MainWindow::openPreview()
+{
+    const QString fileName = ui->lineEditName->text();
+    if (!preview || preview->fileName() != fileName) {
+        delete preview;
+        auto *window = new PreviewWindow(fileName, this);
+        const vorun::PassResult result = window->load(this);
+        if (!result.ok) {
+            delete window;
+            if (!result.canceled) {
+                on_swapFileError(result.code);
+                showFailure();
+            }
+            return;
+        }
+        connect(window, &PreviewWindow::rangeChosen, this, [this](qint64 start, qint64 length) {
+            ui->lineEditStart->setText(QString::number(start));
+            ui->lineEditLength->setText(QString::number(length));
+        });
+        preview = window;
+    }
+    syncPreviewRange();
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+}
+
+void MainWindow::syncPreviewRange()
+{
+    if (!preview)
+        return;
+    // As a conversion reads the fields; an empty Duration runs to the end.
+    const QString length = ui->lineEditLength->text().trimmed();
+    preview->setRange(ui->lineEditStart->text().toLongLong(), length.isEmpty() ? -1 : length.toLongLong());
 }
 
 void MainWindow::xlsxToggled(bool checked)

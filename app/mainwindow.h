@@ -15,6 +15,7 @@
 
 class QMimeData;
 class QProgressDialog;
+class PreviewWindow;
 class QUrl;
 class SwapFile;
 
@@ -88,6 +89,10 @@ private:
     void xlsxToggled(bool checked);
     void csvToggled(bool checked);
     void openOutputFolder(QString &text);
+    // The preview of the chosen recording, kept while it stays chosen, so
+    // that closing and opening it again loses nothing.
+    void openPreview();
+    void syncPreviewRange();
     void setStatus(const QString &richText);
     void requestQuit();
 
@@ -125,6 +130,7 @@ private:
     bool converting = false;  // startConversion is on the stack
     bool quitPending = false; // Exit or close was asked for during a run
     SwapFile *reader = nullptr; // the running conversion's reader
+    QPointer<PreviewWindow> preview;
     QElapsedTimer savingClock;  // since the run began, for the diagnostic lines
     qint64 savingSince = -1;    // when the save began; -1 when none runs
 };

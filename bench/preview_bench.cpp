@@ -1,4 +1,4 @@
-// preview_bench RECORDING [RUNS=5]
+// preview_bench RECORDING [RUNS=5] [pass]
 // The preview's costs on one recording: the overview pass (against reading
 // the file once, measured by the caller), the envelope of 1920 columns at
 // zooms from the whole recording down to a few hundred records, and the
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const bool passOnly = argc > 3 && std::strcmp(argv[3], "pass") == 0;
 
     std::vector<double> passMs;
     vorun::Overview o;
@@ -68,6 +70,8 @@ int main(int argc, char **argv)
     std::printf("overview pass: %.1f ms (median of %d), %lld records, blocks of %lld records\n",
                 median(passMs), runs, (long long)o.recordCount(), (long long)o.blockRecords());
     std::printf("peak RSS after the pass: %ld KiB\n", rssAfterPass);
+    if (passOnly)
+        return 0;
 
     const int columns = 1920;
     const double end = o.recordCount() * o.periodSeconds();

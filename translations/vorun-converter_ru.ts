@@ -186,6 +186,14 @@
         <source>Converting</source>
         <translation>Преобразование</translation>
     </message>
+    <message>
+        <source>Preview the recording and choose the range with the mouse</source>
+        <translation>Показать запись и выбрать диапазон мышью</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Просмотр</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -186,6 +186,14 @@
         <source>Converting</source>
         <translation>Перетворення</translation>
     </message>
+    <message>
+        <source>Preview the recording and choose the range with the mouse</source>
+        <translation>Показати запис і вибрати діапазон мишею</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Перегляд</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -1,9 +1,9 @@
 // The preview window offscreen: the markers against Start and Duration, the
 // mouse on the canvas, the picture's colours where the data should put them,
-// and its texts in another language.
+// its texts in another language, and its button in the main window.
 
 #include "app/previewwindow.h"
-#include "tests/support/recordingbuilder.h"
+#include "appfixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -189,6 +189,49 @@ private Q_SLOTS:
         QVERIFY(countNear(img, volt, 0.05, 0.45, 0.40, 0.60) > 50);
         QVERIFY(countNear(img, volt, 0.70, 0.95, 0.40, 0.60) > 50);
         QCOMPARE(countNear(img, volt, 12.2 / 21, 13.8 / 21, 0.0, 1.0), 0);
+    }
+
+    void mainWindow()
+    {
+        forgetSettings();
+        MainWindow main;
+        auto *button = child<QToolButton>(main, "toolButtonPreview");
+        auto *start = child<QLineEdit>(main, "lineEditStart");
+        auto *length = child<QLineEdit>(main, "lineEditLength");
+        QVERIFY(!button->isEnabled());
+        child<QLineEdit>(main, "lineEditName")->setText(path);
+        QVERIFY(button->isEnabled());
+        start->setText(QStringLiteral("2"));
+        length->setText(QStringLiteral("4"));
+        button->click();
+        auto *preview = main.findChild<PreviewWindow *>();
+        QVERIFY(preview && preview->isVisible());
+        QCOMPARE(preview->rangeStart(), 2LL);
+        QCOMPARE(preview->rangeEnd(), 6LL);
+
+        // Fields to markers as they are typed; an empty Duration runs to the end.
+        start->setText(QStringLiteral("5"));
+        QCOMPARE(preview->rangeStart(), 5LL);
+        QCOMPARE(preview->rangeEnd(), 9LL);
+        length->clear();
+        QCOMPARE(preview->rangeEnd(), preview->endLimit());
+        // Markers to fields.
+        preview->setRange(7, 3);
+        preview->findChild<QPushButton *>(QStringLiteral("pushButtonUseRange"))->click();
+        QCOMPARE(start->text(), QStringLiteral("7"));
+        QCOMPARE(length->text(), QStringLiteral("3"));
+
+        // Closed and opened again: the same window, its view kept.
+        preview->setView(4.0, 6.0);
+        preview->close();
+        button->click();
+        QCOMPARE(main.findChild<PreviewWindow *>(), preview);
+        QCOMPARE(preview->viewStart(), 4.0);
+
+        // Another recording: the old preview goes, a broken one cannot have one.
+        child<QLineEdit>(main, "lineEditName")->setText(dir.filePath(QStringLiteral("missing.vorun")));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!main.findChild<PreviewWindow *>());
     }
 
     void language()
