@@ -86,6 +86,10 @@ int convertAll(const CliOptions &cli)
             fail(QString::fromLatin1(vorun::errorText(code)));
             continue;
         }
+        // A warning, not progress: shown even with --quiet. --info shows it
+        // in the summary itself.
+        if (summary.trailingBytes > 0 && !cli.info)
+            printErr(path + QStringLiteral(": ") + vorun::incompleteNote(summary.trailingBytes));
         if (cli.info) {
             if (recordings.size() > 1)
                 out << path << ":\n";

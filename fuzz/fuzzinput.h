@@ -154,12 +154,15 @@ inline ReferenceSpan referenceSpan(const QByteArray &file, const Attributes &a, 
     ReferenceSpan r;
     const qint64 size = file.size();
     const qint64 rs = (qint64(h.channels) + 1) * 8;
-    r.duration = doubleAt(file, size - 120 - rs);
+    // The record area is the whole records that fit between header and tail.
+    const qint64 trailing = size >= 632 ? (size - 632) % rs : 0;
+    const qint64 areaEnd = size - 120 - trailing;
+    r.duration = trailing && areaEnd - rs < 512 ? 0.0 : doubleAt(file, areaEnd - rs);
     const qint64 q = a.startSec * (rs * 10000) / h.samplePeriod;
     r.start = q - q % rs + 512;
-    r.bytes = a.convertLength >= 0 ? rs * 10000 * a.convertLength / h.samplePeriod : size - 632;
-    if (r.start + r.bytes > size - 120)
-        r.bytes = size - 120 - r.start;
+    r.bytes = a.convertLength >= 0 ? rs * 10000 * a.convertLength / h.samplePeriod : areaEnd - 512;
+    if (r.start + r.bytes > areaEnd)
+        r.bytes = areaEnd - r.start;
     return r;
 }
 

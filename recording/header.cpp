@@ -56,11 +56,22 @@ ErrorCode readHeader(QFileDevice &file, RecordingHeader &h)
     return read ? parseHeader(bytes, h) : FailedToRead;
 }
 
+qint64 trailingBytesOf(qint64 fileSize, qint8 channels)
+{
+    const qint64 rs = recordSizeOf(channels);
+    return rs >= 8 && fileSize >= kFrameSize ? (fileSize - kFrameSize) % rs : 0;
+}
+
 ErrorCode readDuration(QFileDevice &file, qint8 channels, double &duration)
 {
     const qint64 rs = recordSizeOf(channels);
     const qint64 size = file.size();
-    const qint64 offset = size - kTailSize - rs;
+    const qint64 trailing = trailingBytesOf(size, channels);
+    const qint64 offset = size - kTailSize - trailing - rs;
+    if (trailing > 0 && offset < kHeaderSize) {
+        duration = 0.0;
+        return NoError;
+    }
     if (rs < 8 || offset < 0 || offset + rs > size)
         return FileMappingError;
     uchar *p = file.map(offset, rs);

@@ -35,8 +35,17 @@ QVector<int> channelListOf(quint8 mask);
 // the header is a mapping failure (9); nothing outside the file is read.
 ErrorCode readHeader(QFileDevice &file, RecordingHeader &h);
 
-// The duration: the first double of the recordSize bytes that end where the
-// tail begins. Code 9 when the block cannot be mapped.
+// Bytes after the last whole record of the record area: a recording cut
+// short (a copy still being written, an interrupted download) leaves a
+// record area that is not a whole number of records. The area is then the
+// whole records that fit in fileSize - 632. 0 for a file shorter than the
+// header and tail.
+qint64 trailingBytesOf(qint64 fileSize, qint8 channels);
+
+// The duration: the time stamp of the last whole record of the record area
+// (the first double of the recordSize bytes that end where the tail begins,
+// for a recording that ends on a whole record). 0 when a cut recording holds
+// no whole record. Code 9 when the block cannot be mapped.
 ErrorCode readDuration(QFileDevice &file, qint8 channels, double &duration);
 
 // The header's fields copied from one record that carries them to another

@@ -126,6 +126,7 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
 
     const qint64 fileSize = file.size();
     const qint64 rs = recordSizeOf(state.header.channels);
+    state.trailingBytes = trailingBytesOf(fileSize, state.header.channels);
     state.span = computeSpan(fileSize, state.header.channels, state.header.samplePeriod,
                              options.startSec, options.convertLength);
     if (!state.span.valid())

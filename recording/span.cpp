@@ -11,6 +11,8 @@ Span computeSpan(qint64 fileSize, qint8 channels, qint16 samplePeriod, qint64 st
     startSec = qBound(-kMaxRangeSeconds, startSec, kMaxRangeSeconds);
     lengthSec = qMin(lengthSec, kMaxRangeSeconds);
 
+    // Only whole records: a cut recording's trailing bytes are no record.
+    const qint64 areaEnd = fileSize - kTailSize - (fileSize >= kFrameSize ? (fileSize - kFrameSize) % rs : 0);
     Span s;
     // 1e7 s * 32 B * 1e4 fits in 64 bits with room to spare.
     const qint64 q = startSec * (rs * kRecordsPerSecondAtPeriod1) / period;
@@ -18,8 +20,7 @@ Span computeSpan(qint64 fileSize, qint8 channels, qint16 samplePeriod, qint64 st
     if (lengthSec >= 0)
         s.spanBytes = rs * kRecordsPerSecondAtPeriod1 * lengthSec / period;
     else
-        s.spanBytes = fileSize - kFrameSize;
-    const qint64 areaEnd = fileSize - kTailSize;
+        s.spanBytes = areaEnd - kHeaderSize;
     if (s.startOffset + s.spanBytes > areaEnd)
         s.spanBytes = areaEnd - s.startOffset;
     // A start before the first record (a negative start from a hand-edited

@@ -22,6 +22,7 @@ ErrorCode readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
     }
     copyHeaderFields(h, info);
     info.valid = true;
+    info.trailingBytes = trailingBytesOf(file.size(), h.channels);
     double duration = 0.0;
     const ErrorCode code = readDuration(file, h.channels, duration);
     if (code == NoError)
@@ -49,6 +50,12 @@ void applySummary(Attributes &options, const SwapFileInfo &info)
     options.duration = wholeSeconds(from.duration);
 }
 
+QString incompleteNote(qint64 trailingBytes)
+{
+    return QCoreApplication::translate("MainWindow", "the recording ends with %1 bytes that are not a whole record; "
+                                                     "it may be incomplete").arg(trailingBytes);
+}
+
 QString summaryText(const SwapFileInfo &info)
 {
     if (!info.valid)
@@ -68,6 +75,8 @@ QString summaryText(const SwapFileInfo &info)
     // hand may not, and then shows no rate rather than a division by zero.
     const QString rate = info.samplePeriod >= 1 ? QString::number(10.0 / info.samplePeriod, 'f', 3) : QStringLiteral("-");
     text += translated(QT_TRANSLATE_NOOP("MainWindow", "Sample rate: %1kHz\n")).arg(rate);
+    if (info.trailingBytes > 0)
+        text += incompleteNote(info.trailingBytes) + QLatin1Char('\n');
     return text;
 }
 

@@ -27,7 +27,12 @@ qint64 wholeSeconds(double seconds);
 // duration 0, no start time).
 void applySummary(Attributes &options, const SwapFileInfo &info);
 
-// The summary panel's text, captions translated in context "MainWindow"
+// The note on a recording that does not end on a whole record (translated in
+// context "MainWindow"): "the recording ends with N bytes that are not a
+// whole record; it may be incomplete".
+QString incompleteNote(qint64 trailingBytes);
+
+// The summary panel's text (with the note above for a cut recording), captions translated in context "MainWindow"
 // (English where no translator is installed). Empty for an invalid summary.
 QString summaryText(const SwapFileInfo &info);
 

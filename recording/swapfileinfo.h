@@ -12,5 +12,6 @@ struct SwapFileInfo {
     qint16 samplePeriod = 1;
     double duration = 0.0;
     qint64 startTime = 0;
+    qint64 trailingBytes = 0; // after the last whole record: the recording may be incomplete
     bool valid = false;
 };

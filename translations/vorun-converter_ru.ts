@@ -194,6 +194,10 @@
         <source>Preview</source>
         <translation>Просмотр</translation>
     </message>
+    <message>
+        <source>the recording ends with %1 bytes that are not a whole record; it may be incomplete</source>
+        <translation>в конце записи остаются лишние байты (%1), не составляющие целой записи; возможно, она неполная</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

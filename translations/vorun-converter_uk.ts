@@ -194,6 +194,10 @@
         <source>Preview</source>
         <translation>Перегляд</translation>
     </message>
+    <message>
+        <source>the recording ends with %1 bytes that are not a whole record; it may be incomplete</source>
+        <translation>у кінці запису залишаються зайві байти (%1), що не складають цілого запису; можливо, він неповний</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -195,6 +195,34 @@ private Q_SLOTS:
         QCOMPARE(readAll(self), small().bytes());
     }
 
+    // A recording cut short converts every whole record and says so once on
+    // stderr, --quiet or not; --info shows it in the summary.
+    void cutRecording()
+    {
+        RecordingBuilder b;
+        b.channels(1, 0x01).samplePeriod(10).ramp(1000);
+        QByteArray bytes = b.bytes();
+        bytes.chop(20); // 16-byte records: 998 whole ones and 12 bytes left
+        const QString path = dir.filePath(QStringLiteral("cut/run.vorun"));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const QByteArray note = path.toUtf8() + ": the recording ends with 12 bytes that are not a whole record; it may be incomplete\n";
+        Run r = runConvert({QStringLiteral("--quiet"), path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, note);
+        const QByteArray csv = readAll(dir.filePath(QStringLiteral("cut/run.csv")));
+        QCOMPARE(csv.count('\n'), 998);
+        QVERIFY(csv.endsWith("0.9970, 1.2470\n"));
+        r = runConvert({QStringLiteral("--info"), path});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.err.isEmpty());
+        QVERIFY(r.out.contains("Duration: 0.997 sec\n"));
+        QVERIFY(r.out.endsWith("the recording ends with 12 bytes that are not a whole record; it may be incomplete\n"));
+    }
+
     void info()
     {
         const QString path = write(small(), QStringLiteral("info/a.vorun"));

@@ -3,6 +3,7 @@
 #include "recording/format.h"
 #include "recording/pass.h"
 #include "recording/attributes.h"
+#include "recording/summary.h"
 #include "recording/swapfileinfo.h"
 #include "tests/support/recordingbuilder.h"
 
@@ -157,6 +158,65 @@ private Q_SLOTS:
         QVERIFY(sink.begun);
         QVERIFY(sink.rows.isEmpty());
         QVERIFY(m.calls.isEmpty());
+    }
+
+    // A recording that does not end on a whole record (cut short, or with
+    // bytes appended): the record area is the whole records that fit, the
+    // duration the last whole record's time stamp, every whole record is
+    // walked, and the summary says how many bytes are left over.
+    void cutRecordings_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("change"); // bytes removed from the end (< 0) or appended
+        for (const int c : {1, 3}) {
+            const int rs = (c + 1) * 8;
+            for (const int change : {0, -1, -7, -20, -(rs - 1), -rs, -(rs + 1), 5, rs - 1})
+                QTest::newRow(qPrintable(QStringLiteral("%1 channel(s), %2%3 bytes").arg(c).arg(change > 0 ? "+" : "").arg(change)))
+                    << c << change;
+        }
+    }
+    void cutRecordings()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, change);
+        RecordingBuilder b;
+        b.channels(qint8(channels), quint8((1 << channels) - 1)).samplePeriod(10).ramp(1000); // 0 .. 0.999 s
+        QByteArray bytes = b.bytes();
+        if (change < 0)
+            bytes.chop(-change);
+        else
+            bytes.append(QByteArray(change, '\x7f'));
+        const QString path = dir.filePath(QStringLiteral("cut.vorun"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+
+        const qint64 rs = b.recordSize();
+        const qint64 whole = (bytes.size() - 632) / rs;
+        const qint64 trailing = (bytes.size() - 632) % rs;
+        // The time stamps of the whole records, as they lie in the file.
+        const double lastTime = [&] {
+            double t;
+            std::memcpy(&t, bytes.constData() + 512 + (whole - 1) * rs, sizeof t);
+            return t;
+        }();
+
+        QFile f(path);
+        SwapFileInfo info;
+        RecordingHeader h;
+        QCOMPARE(int(readSummary(f, h, info)), 0);
+        QCOMPARE(info.trailingBytes, trailing);
+        QCOMPARE(info.duration, lastTime);
+        QCOMPARE(summaryText(info).contains(QStringLiteral("bytes that are not a whole record")), trailing > 0);
+
+        CollectingSink sink;
+        PassContext ctx;
+        QVERIFY(runPass(f, Attributes(), sink, nullptr, ctx).ok);
+        QCOMPARE(ctx.trailingBytes, trailing);
+        QCOMPARE(ctx.duration, lastTime);
+        QCOMPARE(qint64(sink.rows.size()), whole);
+        QCOMPARE(sink.rows.last().first(), lastTime);
     }
 
     void refusals_data()
