@@ -12,8 +12,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Named as well as found by shlibdeps: the plot library of the preview.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqwt-qt5-6 (>= 6.1.4)")
+# Named as well as found by shlibdeps: the plot library of the preview. Date
+# and time stamps in a named time zone read the system's zone database.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqwt-qt5-6 (>= 6.1.4), tzdata")
 # The toolkit's own dialogs in Russian and Ukrainian.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qttranslations5-l10n)
 include(CPack)

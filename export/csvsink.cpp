@@ -17,17 +17,12 @@ namespace vorun {
 
 namespace {
 
-QChar separatorChar(char separator)
-{
-    return separator ? QChar(uchar(separator)) : QChar(',');
-}
-
 // A translated caption starts with ", "; the option's separator takes the
 // place of its comma.
 QString withSeparator(QString caption, char separator)
 {
     if (caption.startsWith(QLatin1String(", ")))
-        caption.replace(0, 1, separatorChar(separator));
+        caption.replace(0, 1, QChar(uchar(separator)));
     return caption;
 }
 
@@ -43,21 +38,35 @@ bool fitsLatin1(const QString &s)
 
 CsvSink::CsvSink(QIODevice &out, const Attributes &options)
     : out_(out)
-    , relative_(options.relativeTime)
-    , addHeader_(options.addHeader)
-    , separator_(options.separator)
+    , format_(options.timeFormat())
+    , mark_(options.decimalComma ? ',' : '.')
+    , options_(options)
 {
     width_ = timeFieldWidth(options.samplePeriod);
 }
 
-QString CsvSink::headerText(const QVector<int> &channelList, bool relativeTime,
-                            const QDateTime &base, char separator, bool minMax)
+char CsvSink::fieldSeparator(const Attributes &options)
 {
+    const char c = options.separator ? options.separator : ',';
+    return c == ',' && options.decimalComma ? ';' : c;
+}
+
+QString CsvSink::headerText(const QVector<int> &channelList, const Attributes &options,
+                            const QDateTime &base, bool minMax)
+{
+    const char separator = fieldSeparator(options);
     QString line;
-    if (relativeTime)
+    switch (options.timeFormat()) {
+    case TimeFormat::Relative:
         line = QCoreApplication::translate("SwapFile", "Time:sec");
-    else
+        break;
+    case TimeFormat::Absolute:
         line = QCoreApplication::translate("SwapFile", "Start time ") + base.time().toString(Qt::ISODate);
+        break;
+    case TimeFormat::DateTime:
+        line = QCoreApplication::translate("SwapFile", "Date and time (%1)").arg(timeZoneCaption(options.timeZone));
+        break;
+    }
     for (const int c : channelList) {
         const QString caption = c == 0
             ? QCoreApplication::translate("SwapFile", ", #%1:%2A").arg(0).arg(QChar(0x00B5))
@@ -75,19 +84,28 @@ ErrorCode CsvSink::begin(const PassContext &ctx)
 {
     values_ = ctx.channelList.size() * (ctx.minMax ? 3 : 1);
     // Room past the block's end for one more line of the longest fields.
-    buffer_.resize(kBlockBytes + (values_ + 1) * (kMaxFixed4Chars + 4) + kMaxTimeFieldChars);
+    buffer_.resize(kBlockBytes + (values_ + 1) * (kMaxFixed4Chars + 4) + qMax(kMaxTimeFieldChars, kMaxDateTimeChars));
     pos_ = buffer_.data();
     limit_ = pos_ + kBlockBytes;
     baseNull_ = ctx.base.isNull();
     baseMs_ = ctx.baseMs;
     if (auto *file = qobject_cast<QFileDevice *>(&out_))
         fd_ = file->handle();
+    // Without a start time (a recording before version 2 in a batch) there
+    // is no date: the stamps are written in seconds, as in relative time.
+    if (format_ == TimeFormat::DateTime && baseNull_) {
+        format_ = TimeFormat::Relative;
+        options_.setTimeFormat(format_);
+    }
+    if (format_ == TimeFormat::DateTime)
+        clock_ = std::make_unique<DateTimeClock>(baseMs_, timeZoneFor(options_.timeZone),
+                                                 dateTimeDecimals(options_.samplePeriod), mark_);
 
-    const QChar sepChar = separatorChar(separator_);
+    const QChar sepChar = QChar(uchar(fieldSeparator(options_)));
     bool utf8 = false;
     QByteArray header;
-    if (addHeader_) {
-        const QString text = headerText(ctx.channelList, relative_, ctx.base, separator_, ctx.minMax) + QLatin1Char('\n');
+    if (options_.addHeader) {
+        const QString text = headerText(ctx.channelList, options_, ctx.base, ctx.minMax) + QLatin1Char('\n');
         // Latin-1 as long as it can hold every letter; otherwise the whole
         // file is UTF-8 with a mark, so that spreadsheets read the captions.
         utf8 = !fitsLatin1(text);
@@ -105,14 +123,21 @@ ErrorCode CsvSink::begin(const PassContext &ctx)
 ErrorCode CsvSink::record(const double *cells)
 {
     char *p = pos_;
-    if (relative_)
-        p = formatFixed4(cells[0], p);
-    else
+    switch (format_) {
+    case TimeFormat::Relative:
+        p = formatFixed4(cells[0], p, mark_);
+        break;
+    case TimeFormat::Absolute:
         p = writeTimeField(p, cells[0], baseMs_, baseNull_, width_);
+        break;
+    case TimeFormat::DateTime:
+        p = clock_->writeText(p, cells[0]);
+        break;
+    }
     for (int k = 1; k <= values_; ++k) {
         std::memcpy(p, sep_, 4);
         p += sepLen_;
-        p = formatFixed4(cells[k], p);
+        p = formatFixed4(cells[k], p, mark_);
     }
     *p++ = '\n';
     pos_ = p;

@@ -2,12 +2,14 @@
 // The CSV writer: an optional header line, then one line per record, built
 // in a large buffer and written to the device in whole blocks.
 
+#include "export/datetimefield.h"
+#include "recording/attributes.h"
 #include "recording/pass.h"
 
 #include <QByteArray>
+#include <memory>
 
 class QIODevice;
-struct Attributes;
 
 namespace vorun {
 
@@ -20,11 +22,15 @@ public:
     ErrorCode finish() override;
 
     // The header line's text, translated in context "SwapFile", without the
-    // line feed. separator is the option byte (0 means ',').
-    // With minMax each channel's caption is followed by its minimum's and
+    // line feed, for the options' time format, zone and separator. With
+    // minMax each channel's caption is followed by its minimum's and
     // maximum's.
-    static QString headerText(const QVector<int> &channelList, bool relativeTime,
-                              const QDateTime &base, char separator, bool minMax = false);
+    static QString headerText(const QVector<int> &channelList, const Attributes &options,
+                              const QDateTime &base, bool minMax = false);
+
+    // The separator written between fields: the option byte, where ',' (and
+    // 0, its stand-in) is ';' with a decimal comma.
+    static char fieldSeparator(const Attributes &options);
 
     static constexpr int kBlockBytes = 1 << 20;
 
@@ -38,9 +44,10 @@ private:
     char sep_[4] = {',', ' ', 0, 0};
     int sepLen_ = 2;
     int values_ = 0;
-    bool relative_ = true;
-    bool addHeader_ = false;
-    char separator_ = ',';
+    TimeFormat format_ = TimeFormat::Relative;
+    char mark_ = '.';
+    Attributes options_;
+    std::unique_ptr<DateTimeClock> clock_;
     bool baseNull_ = true;
     qint64 baseMs_ = 0;
     int width_ = 4;

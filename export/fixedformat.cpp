@@ -92,17 +92,24 @@ inline char *writeUnsigned(char *out, u64 n)
     return out + count;
 }
 
-// ".dddd" for 0 <= f < 10^4.
-inline char *writeDecimals(char *out, unsigned f)
+// ".dddd" for 0 <= f < 10^4, with mark as the point.
+inline char *writeDecimals(char *out, unsigned f, char mark)
 {
-    out[0] = '.';
+    out[0] = mark;
     putPair(out + 1, f / 100);
     putPair(out + 3, f % 100);
     return out + 5;
 }
 
+inline char *writeZeroDecimals(char *out, char mark)
+{
+    std::memcpy(out, ".0000", 5);
+    *out = mark;
+    return out + 5;
+}
+
 // The integer m * 2^e (m < 2^53, 11 < e <= 971) followed by ".0000".
-char *writeHugeInteger(char *out, u64 m, int e)
+char *writeHugeInteger(char *out, u64 m, int e, char mark)
 {
     // Base-2^32 digits, least significant first: 53 + 971 bits need 32.
     constexpr int kLimbs = 34;
@@ -143,14 +150,12 @@ char *writeHugeInteger(char *out, u64 m, int e)
     }
     const size_t n = size_t(digits + sizeof digits - p);
     std::memcpy(out, p, n);
-    out += n;
-    std::memcpy(out, ".0000", 5);
-    return out + 5;
+    return writeZeroDecimals(out + n, mark);
 }
 
 } // namespace
 
-char *formatFixed4(double v, char *out)
+char *formatFixed4(double v, char *out, char mark)
 {
     u64 bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -169,8 +174,8 @@ char *formatFixed4(double v, char *out)
         return out + 3;
     }
     if (biased == 0 && m == 0) {
-        std::memcpy(out, "0.0000", 6);
-        return out + 6;
+        *out++ = '0';
+        return writeZeroDecimals(out, mark);
     }
     if (negative)
         *out++ = '-';
@@ -187,26 +192,64 @@ char *formatFixed4(double v, char *out)
         const int s = -e;
         if (s > 67) {
             // m * 10^4 < 2^67 <= 2^(s-1): below half of 10^-4.
-            std::memcpy(out, "0.0000", 6);
-            return out + 6;
+            *out++ = '0';
+            return writeZeroDecimals(out, mark);
         }
         const u128 scaled = u128(m) * 10000u;
         const u128 n = ((scaled >> (s - 1)) + 1) >> 1;
         if ((n >> 64) == 0) {
             const u64 n64 = u64(n);
             out = writeUnsigned(out, n64 / 10000);
-            return writeDecimals(out, unsigned(n64 % 10000));
+            return writeDecimals(out, unsigned(n64 % 10000), mark);
         }
         // Only above about 1.8e15.
         out = writeUnsigned(out, u64(n / 10000));
-        return writeDecimals(out, unsigned(u64(n % 10000)));
+        return writeDecimals(out, unsigned(u64(n % 10000)), mark);
     }
     if (e <= 11) {
         out = writeUnsigned(out, m << e);
-        std::memcpy(out, ".0000", 5);
-        return out + 5;
+        return writeZeroDecimals(out, mark);
     }
-    return writeHugeInteger(out, m, e);
+    return writeHugeInteger(out, m, e, mark);
+}
+
+bool roundScaled(double v, int decimals, long long &n)
+{
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const bool negative = bits >> 63;
+    const int biased = int((bits >> 52) & 0x7FF);
+    u64 m = bits & ((u64(1) << 52) - 1);
+    if (biased == 0x7FF || decimals < 0 || decimals > 4)
+        return false;
+    if (biased == 0 && m == 0) {
+        n = 0;
+        return true;
+    }
+    int e = 1 - 1075;
+    if (biased != 0) {
+        m |= u64(1) << 52;
+        e = biased - 1075;
+    }
+    const u64 scale = kPow10[decimals];
+    u128 r;
+    if (e < 0) {
+        const int s = -e;
+        if (s > 67) {
+            r = 0; // m * 10^4 < 2^67: below one half
+        } else {
+            // Ties go up in magnitude, as in formatFixed4.
+            r = (((u128(m) * scale) >> (s - 1)) + 1) >> 1;
+        }
+    } else {
+        if (e > 9) // at least 2^62
+            return false;
+        r = (u128(m) << e) * scale;
+    }
+    if (r >= (u128(1) << 62))
+        return false;
+    n = negative ? -(long long)(r) : (long long)(r);
+    return true;
 }
 
 } // namespace vorun

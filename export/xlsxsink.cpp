@@ -50,7 +50,8 @@ XlsxSink::XlsxSink(SimpleXlsx::CWorkbook &workbook, const Attributes &options)
     , maxSheets_(options.maxSheets)
     , rowLimit_(workbook.rowLimit())
     , width_(timeFieldWidth(options.samplePeriod))
-    , relative_(options.relativeTime)
+    , format_(options.timeFormat())
+    , timeZone_(options.timeZone)
     , addCellNames_(options.addCellNames)
 {
 }
@@ -97,13 +98,20 @@ SimpleXlsx::CWorksheet *XlsxSink::addSheet(const QString &title)
 {
     const QString name = distinctTitle(cleanTitle(title), usedTitles_);
     usedTitles_.insert(name.toCaseFolded());
-    return workbook_.CreateSheet(name.toStdWString());
+    SimpleXlsx::CWorksheet *sheet = workbook_.CreateSheet(name.toStdWString());
+    // Wide enough for yyyy-mm-dd hh:mm:ss.000; narrower, dates show as ###.
+    if (format_ == TimeFormat::DateTime)
+        sheet->SetColumnWidth(0, 24);
+    return sheet;
 }
 
-void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList, bool minMax)
+void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList, bool minMax,
+                          TimeFormat format)
 {
     sheet->BeginRow(0);
-    sheet->AddCell(QCoreApplication::translate("SwapFile", "Time, sec").toUtf8().constData(), 0);
+    const QString time = format == TimeFormat::DateTime ? QCoreApplication::translate("SwapFile", "Date and time")
+                                                        : QCoreApplication::translate("SwapFile", "Time, sec");
+    sheet->AddCell(time.toUtf8().constData(), 0);
     for (const int c : channelList) {
         const QString caption = c == 0
             ? QCoreApplication::translate("SwapFile", "#%1, %2A").arg(0).arg(QChar(0x03BC))
@@ -122,6 +130,11 @@ ErrorCode XlsxSink::begin(const PassContext &ctx)
     values_ = ctx.channelList.size() * (ctx.minMax ? 3 : 1);
     baseNull_ = ctx.base.isNull();
     baseMs_ = ctx.baseMs;
+    // Without a start time there is no date: seconds, as in relative time.
+    if (format_ == TimeFormat::DateTime && baseNull_)
+        format_ = TimeFormat::Relative;
+    if (format_ == TimeFormat::DateTime)
+        clock_ = std::make_unique<DateTimeClock>(baseMs_, timeZoneFor(timeZone_), 4);
     lastStart_ = startSec_;
     // Sheets hold at most rowLimit_ rows each and maxSheets_ of them exist.
     const double rows = qMin(double(ctx.span.recordCount) + 1, double(rowLimit_) * double(maxSheets_));
@@ -132,7 +145,7 @@ ErrorCode XlsxSink::begin(const PassContext &ctx)
     if (workbook_.streamingFailed())
         return CantCreateOutputFile;
     if (addCellNames_)
-        writeNames(sheet_, ctx.channelList, ctx.minMax);
+        writeNames(sheet_, ctx.channelList, ctx.minMax, format_);
     return workbook_.streamingFailed() ? FailedToWrite : NoError;
 }
 
@@ -159,12 +172,25 @@ ErrorCode XlsxSink::record(const double *cells)
     }
     SimpleXlsx::CWorksheet *s = sheet_;
     s->BeginRow(0);
-    if (relative_) {
+    switch (format_) {
+    case TimeFormat::Relative:
         s->AddCell(cells[0], 0);
-    } else {
+        break;
+    case TimeFormat::Absolute: {
         char *end = writeTimeField(text_, cells[0], baseMs_, baseNull_, width_);
         *end = '\0';
         s->AddCell(text_, 0);
+        break;
+    }
+    case TimeFormat::DateTime: {
+        double days = 0.0;
+        // A moment no date can hold is the error cell #NUM!.
+        if (clock_->serial(cells[0], days))
+            s->AddCell(days, SimpleXlsx::kDateTimeStyle);
+        else
+            s->AddCell(std::numeric_limits<double>::quiet_NaN(), SimpleXlsx::kDateTimeStyle);
+        break;
+    }
     }
     for (int k = 1; k <= values_; ++k)
         s->AddCell(cells[k], 0);

@@ -3,9 +3,12 @@
 // every sheetSize seconds of time stamps (and before a sheet would exceed
 // the format's row limit), the walk ending once maxSheets sheets exist.
 
+#include "export/datetimefield.h"
+#include "recording/attributes.h"
 #include "recording/pass.h"
 
 #include <QSet>
+#include <memory>
 #include <QString>
 #include <QVector>
 
@@ -13,7 +16,6 @@ namespace SimpleXlsx {
 class CWorkbook;
 class CWorksheet;
 }
-struct Attributes;
 
 namespace vorun {
 
@@ -26,10 +28,11 @@ public:
     bool endsWalk(double t) override;
     ErrorCode finish() override;
 
-    // The names row: "Time, sec" and one caption per channel, with minMax
-    // followed by the channel's minimum's and maximum's.
+    // The names row: "Time, sec" ("Date and time" for date and time cells)
+    // and one caption per channel, with minMax followed by the channel's
+    // minimum's and maximum's.
     static void writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList,
-                           bool minMax = false);
+                           bool minMax = false, TimeFormat format = TimeFormat::Relative);
     // "%1s-%2s".
     static QString sheetTitle(qint64 from, qint64 to);
     // Each of * / : ? [ \ ] becomes '_', and the title is cut to 31 code
@@ -56,7 +59,9 @@ private:
     int width_ = 4;
     qint64 baseMs_ = 0;
     bool baseNull_ = true;
-    bool relative_ = true;
+    TimeFormat format_ = TimeFormat::Relative;
+    std::unique_ptr<DateTimeClock> clock_;
+    QString timeZone_;
     bool addCellNames_ = false;
     bool stopped_ = false;
     char text_[512];

@@ -48,7 +48,7 @@ bool reference(const QByteArray &file, const Attributes &a, const vorun::Recordi
     const QChar sep = a.separator ? QChar(uchar(a.separator)) : QChar(',');
     QString text;
     if (a.addHeader)
-        text += vorun::CsvSink::headerText(channels, a.relativeTime, base, a.separator) + QLatin1Char('\n');
+        text += vorun::CsvSink::headerText(channels, a, base) + QLatin1Char('\n');
     double previous = 0.0;
     for (qint64 i = 0; i < count; ++i) {
         if (previous > duration)

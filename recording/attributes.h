@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 
+// How the time column is written: the stamp in seconds, the time of day
+// (HH:mm:ss:zzzz), or the full date and time in a chosen time zone.
+enum class TimeFormat : qint8 { Relative = 0, Absolute = 1, DateTime = 2 };
+
 struct Attributes {
     // User options, also the settings keys.
     QString path;
@@ -19,6 +23,11 @@ struct Attributes {
     bool relativeTime = true;
     double averageSeconds = 0.0; // rows of means over this many seconds; 0 is off
     bool averageMinMax = false;  // with averaging: each mean's minimum and maximum
+    // With relativeTime off: date and time instead of the time of day. Read
+    // and set both through timeFormat() and setTimeFormat().
+    bool dateTime = false;
+    QString timeZone = QStringLiteral("UTC"); // "UTC", "local" or an IANA name
+    bool decimalComma = false;                // CSV: ',' as the decimal mark
     // Copied from the summary.
     qint32 version = 1;
     qint8 channels = 3;
@@ -26,4 +35,16 @@ struct Attributes {
     qint16 samplePeriod = 1;
     qint64 duration = -1;
     qint64 startTime = 0;
+
+    TimeFormat timeFormat() const
+    {
+        if (relativeTime)
+            return TimeFormat::Relative;
+        return dateTime ? TimeFormat::DateTime : TimeFormat::Absolute;
+    }
+    void setTimeFormat(TimeFormat format)
+    {
+        relativeTime = format == TimeFormat::Relative;
+        dateTime = format == TimeFormat::DateTime;
+    }
 };

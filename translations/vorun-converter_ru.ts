@@ -2,6 +2,89 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>Estimate</name>
+    <message>
+        <source>%1 B</source>
+        <translation>%1 Б</translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 кБ</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 МБ</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 ГБ</translation>
+    </message>
+    <message>
+        <source>%1 TB</source>
+        <translation>%1 ТБ</translation>
+    </message>
+    <message>
+        <source>The range starts after the end of the recording</source>
+        <translation>Диапазон начинается после конца записи</translation>
+    </message>
+    <message>
+        <source>≈ 1 line</source>
+        <translation>≈ 1 строка</translation>
+    </message>
+    <message numerus="yes">
+        <source>≈ %1 lines</source>
+        <translation>
+            <numerusform>≈ %1 строка</numerusform>
+            <numerusform>≈ %1 строки</numerusform>
+            <numerusform>≈ %1 строк</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, ≈ %1</source>
+        <translation>, ≈ %1</translation>
+    </message>
+    <message>
+        <source>≈ 1 row</source>
+        <translation>≈ 1 строка</translation>
+    </message>
+    <message numerus="yes">
+        <source>≈ %1 rows</source>
+        <translation>
+            <numerusform>≈ %1 строка</numerusform>
+            <numerusform>≈ %1 строки</numerusform>
+            <numerusform>≈ %1 строк</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>in 1 sheet</source>
+        <translation>на 1 листе</translation>
+    </message>
+    <message numerus="yes">
+        <source>in %1 sheets</source>
+        <translation>
+            <numerusform>на %1 листе</numerusform>
+            <numerusform>на %1 листах</numerusform>
+            <numerusform>на %1 листах</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>only the first will be written</source>
+        <translation>будет записан только первый</translation>
+    </message>
+    <message numerus="yes">
+        <source>only the first %1 will be written</source>
+        <translation>
+            <numerusform>будет записан только первый %1</numerusform>
+            <numerusform>будут записаны только первые %1</numerusform>
+            <numerusform>будут записаны только первые %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Wrong file version</source>
@@ -342,6 +425,14 @@
     <message>
         <source>%1 max</source>
         <translation>%1 макс</translation>
+    </message>
+    <message>
+        <source>Date and time (%1)</source>
+        <translation>Дата и время (%1)</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>Дата и время</translation>
     </message>
 </context>
 </TS>

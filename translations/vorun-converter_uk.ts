@@ -2,6 +2,89 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="uk_UA">
 <context>
+    <name>Estimate</name>
+    <message>
+        <source>%1 B</source>
+        <translation>%1 Б</translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 кБ</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 МБ</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 ГБ</translation>
+    </message>
+    <message>
+        <source>%1 TB</source>
+        <translation>%1 ТБ</translation>
+    </message>
+    <message>
+        <source>The range starts after the end of the recording</source>
+        <translation>Діапазон починається після кінця запису</translation>
+    </message>
+    <message>
+        <source>≈ 1 line</source>
+        <translation>≈ 1 рядок</translation>
+    </message>
+    <message numerus="yes">
+        <source>≈ %1 lines</source>
+        <translation>
+            <numerusform>≈ %1 рядок</numerusform>
+            <numerusform>≈ %1 рядки</numerusform>
+            <numerusform>≈ %1 рядків</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, ≈ %1</source>
+        <translation>, ≈ %1</translation>
+    </message>
+    <message>
+        <source>≈ 1 row</source>
+        <translation>≈ 1 рядок</translation>
+    </message>
+    <message numerus="yes">
+        <source>≈ %1 rows</source>
+        <translation>
+            <numerusform>≈ %1 рядок</numerusform>
+            <numerusform>≈ %1 рядки</numerusform>
+            <numerusform>≈ %1 рядків</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>in 1 sheet</source>
+        <translation>на 1 аркуші</translation>
+    </message>
+    <message numerus="yes">
+        <source>in %1 sheets</source>
+        <translation>
+            <numerusform>на %1 аркуші</numerusform>
+            <numerusform>на %1 аркушах</numerusform>
+            <numerusform>на %1 аркушах</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>only the first will be written</source>
+        <translation>буде записано лише перший</translation>
+    </message>
+    <message numerus="yes">
+        <source>only the first %1 will be written</source>
+        <translation>
+            <numerusform>буде записано лише перший %1</numerusform>
+            <numerusform>буде записано лише перші %1</numerusform>
+            <numerusform>буде записано лише перші %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Wrong file version</source>
@@ -342,6 +425,14 @@
     <message>
         <source>%1 max</source>
         <translation>%1 макс</translation>
+    </message>
+    <message>
+        <source>Date and time (%1)</source>
+        <translation>Дата і час (%1)</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>Дата і час</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "export/xlsx/sheetxml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -71,7 +72,8 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
     std::uint32_t col = state.col;
     while (ops < end) {
         char *p = out.room();
-        switch (*ops++) {
+        const unsigned char op = *ops++;
+        switch (op) {
         case OpRow:
             row.increment();
             col = 0;
@@ -104,11 +106,19 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
             std::memcpy(p, "</row>", 6);
             p += 6;
             break;
-        case OpNumber: {
+        case OpNumber:
+        case OpStyledNumber: {
+            unsigned style = 0;
+            if (op == OpStyledNumber)
+                style = *ops++;
             double v;
             std::memcpy(&v, ops, 8);
             ops += 8;
             p = cellStart(p, col++, row, prefixes);
+            if (style) {
+                std::memcpy(p, "\" s=\"", 5);
+                p = std::to_chars(p + 5, p + 16, style).ptr;
+            }
             if (std::isfinite(v)) {
                 std::memcpy(p, "\"><v>", 5);
                 p = writeNumber(p + 5, v);
@@ -152,7 +162,8 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
     }
 }
 
-std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRow)
+std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRow,
+                      const std::vector<std::pair<std::uint32_t, double>> &widths)
 {
     std::string s =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -170,7 +181,29 @@ std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRo
     s += "\"/><sheetViews><sheetView ";
     if (selected)
         s += "tabSelected=\"1\" ";
-    s += "workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+    s += "workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (!widths.empty()) {
+        std::vector<std::pair<std::uint32_t, double>> sorted(widths);
+        std::sort(sorted.begin(), sorted.end());
+        s += "<cols>";
+        for (const auto &w : sorted) {
+            if (!(w.second > 0 && w.second <= 255))
+                continue;
+            char text[64];
+            char *p = text;
+            const std::uint32_t n = w.first + 1;
+            std::memcpy(p, "<col min=\"", 10);
+            p = std::to_chars(p + 10, text + sizeof text, n).ptr;
+            std::memcpy(p, "\" max=\"", 7);
+            p = std::to_chars(p + 7, text + sizeof text, n).ptr;
+            std::memcpy(p, "\" width=\"", 9);
+            p = writeNumber(p + 9, w.second);
+            s.append(text, p);
+            s += "\" customWidth=\"1\"/>";
+        }
+        s += "</cols>";
+    }
+    s += "<sheetData>";
     return s;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace SimpleXlsx::detail {
 
@@ -16,6 +18,7 @@ enum Op : unsigned char {
     OpRowEnd = 3,
     OpNumber = 4,    // double
     OpText = 5,      // uint32 length, then the UTF-8 bytes
+    OpStyledNumber = 6, // uint8 style index, then double
 };
 
 // Where a piece of the log starts: the number of the row begun last (0
@@ -30,7 +33,10 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
 
 // The part up to and including <sheetData>; the used range is A1 to the
 // last column and the last row holding a cell (A1 when there is none).
-std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRow);
+// widths: (0-based column, width in characters) of columns not of the
+// default width.
+std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRow,
+                      const std::vector<std::pair<std::uint32_t, double>> &widths = {});
 std::string sheetFoot();
 
 } // namespace SimpleXlsx::detail

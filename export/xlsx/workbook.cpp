@@ -88,14 +88,22 @@ void CWorksheet::BeginRow(double height)
     inRow_ = true;
 }
 
-void CWorksheet::AddCell(double value, unsigned long /*style*/)
+void CWorksheet::AddCell(double value, unsigned long style)
 {
     if (!startCell())
         return;
-    unsigned char *p = room(9);
-    *p = OpNumber;
-    std::memcpy(p + 1, &value, 8);
-    pos_ = p + 9;
+    if (style == kDefaultStyle || style >= kStyleCount) {
+        unsigned char *p = room(9);
+        *p = OpNumber;
+        std::memcpy(p + 1, &value, 8);
+        pos_ = p + 9;
+    } else {
+        unsigned char *p = room(10);
+        p[0] = OpStyledNumber;
+        p[1] = static_cast<unsigned char>(style);
+        std::memcpy(p + 2, &value, 8);
+        pos_ = p + 10;
+    }
     if (++col_ > maxCols_)
         maxCols_ = col_;
     lastCellRow_ = rows_;
@@ -120,6 +128,19 @@ void CWorksheet::AddCell(const char *text, unsigned long /*style*/)
     if (++col_ > maxCols_)
         maxCols_ = col_;
     lastCellRow_ = rows_;
+}
+
+void CWorksheet::SetColumnWidth(std::uint32_t col, double width)
+{
+    if (col >= kMaxColumns)
+        return;
+    for (auto &w : widths_) {
+        if (w.first == col) {
+            w.second = width;
+            return;
+        }
+    }
+    widths_.emplace_back(col, width);
 }
 
 void CWorksheet::EndRow()
@@ -425,7 +446,7 @@ bool CWorkbook::writeParts(int fd)
     static thread_local std::vector<unsigned char> block(1 << 20);
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
         const CWorksheet &s = *sheets_[i];
-        const std::string head = sheetHead(i == 0, s.maxCols_, s.lastCellRow_);
+        const std::string head = sheetHead(i == 0, s.maxCols_, s.lastCellRow_, s.widths_);
         const std::string foot = sheetFoot();
         ByteBuffer zHead, zFoot;
         std::uint32_t crcHead = 0, crcFoot = 0;

@@ -20,6 +20,12 @@ namespace SimpleXlsx {
 // Unicode text (UTF-32 on this platform's wchar_t, UTF-16 elsewhere).
 using UniString = std::wstring;
 
+// The cell styles every workbook holds, for the style argument of AddCell:
+// 0 the default, 1 a date and time shown as yyyy-mm-dd hh:mm:ss.000.
+constexpr unsigned long kDefaultStyle = 0;
+constexpr unsigned long kDateTimeStyle = 1;
+constexpr unsigned long kStyleCount = 2;
+
 // What a SpreadsheetML sheet can hold.
 constexpr std::uint32_t kMaxRows = 1048576;
 constexpr std::uint32_t kMaxColumns = 16384;
@@ -43,8 +49,15 @@ public:
     void AddCell(const char *text, unsigned long style = 0);
     // A numeric cell, written in shortest round-trip form. NaN and the
     // infinities, which the format cannot hold, become the error #NUM!.
+    // style is one of the styles above (others are taken as the default);
+    // text cells are always in the default style.
     void AddCell(double value, unsigned long style = 0);
     void EndRow();
+
+    // The width of a column (0-based) in characters, for columns whose
+    // content the default width would hide (dates show as ###). Call before
+    // Save; the last width given for a column holds.
+    void SetColumnWidth(std::uint32_t col, double width);
 
     // Rows begun so far.
     std::uint32_t rowCount() const { return rows_; }
@@ -69,6 +82,7 @@ private:
     std::uint32_t maxCols_ = 0;
     std::uint32_t lastCellRow_ = 0;  // last row holding a cell
     bool inRow_ = false;
+    std::vector<std::pair<std::uint32_t, double>> widths_;
 
     // Sheet data written so far: deflated, in these pieces of the
     // workbook's temporary file (offset, length), in order.

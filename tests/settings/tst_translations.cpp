@@ -31,20 +31,35 @@ QVector<Entry> readTs(const QString &path, QString *error)
     QXmlStreamReader xml(&f);
     QString context;
     Entry e;
+    bool numerus = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("name"))
             context = xml.readElementText();
-        else if (xml.name() == QLatin1String("message"))
+        else if (xml.name() == QLatin1String("message")) {
             e = Entry{context, {}, {}, {}};
+            numerus = xml.attributes().value("numerus") == QLatin1String("yes");
+        }
         else if (xml.name() == QLatin1String("source"))
             e.source = xml.readElementText();
         else if (xml.name() == QLatin1String("translation")) {
             e.type = xml.attributes().value("type").toString();
-            e.translation = xml.readElementText();
-            entries << e;
+            if (!numerus) {
+                e.translation = xml.readElementText();
+                entries << e;
+                continue;
+            }
+            // A text with a count: one entry per plural form.
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("numerusform")) {
+                    e.translation = xml.readElementText();
+                    entries << e;
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
         }
     }
     if (xml.hasError())
@@ -101,7 +116,7 @@ private slots:
             QVERIFY2(markers(e.source) == markers(e.translation), qPrintable(describe(e) + ": place markers differ"));
             QVERIFY2(trailing(e.source) == trailing(e.translation), qPrintable(describe(e) + ": line end or spacing differs"));
         }
-        QCOMPARE(contexts, (QSet<QString>{"MainWindow", "PreviewWindow", "SettingsDialog", "SwapFile"}));
+        QCOMPARE(contexts, (QSet<QString>{"Estimate", "MainWindow", "PreviewWindow", "SettingsDialog", "SwapFile"}));
     }
 
     // Running lupdate over the code must find nothing new: every text the

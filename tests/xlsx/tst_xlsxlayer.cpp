@@ -42,12 +42,12 @@ std::string column(std::uint32_t c)
     return std::string(text, detail::writeColumn(text, c));
 }
 
-QString sheetXmlFor(const QByteArray &rows, const char *dimension)
+QString sheetXmlFor(const QByteArray &rows, const char *dimension, const QByteArray &cols = QByteArray())
 {
     return QString::fromUtf8(QByteArray(kDecl) + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
                              "\"><dimension ref=\"" + dimension +
                              "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
-                             "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>" + rows +
+                             "<sheetFormatPr defaultRowHeight=\"15\"/>" + cols + "<sheetData>" + rows +
                              "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
                              "header=\"0.3\" footer=\"0.3\"/></worksheet>");
 }
@@ -186,11 +186,13 @@ private Q_SLOTS:
         QTest::newRow("xl/styles.xml")
             << QString::fromStdString(detail::stylesXml())
             << QString::fromStdString(
-                   d + "<styleSheet xmlns=\"" + kMain + "\"><fonts count=\"1\"><font><sz val=\"11\"/><color rgb=\"FF000000\"/>"
+                   d + "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+                       "formatCode=\"yyyy-mm-dd hh:mm:ss.000\"/></numFmts><fonts count=\"1\"><font><sz val=\"11\"/><color rgb=\"FF000000\"/>"
                        "<name val=\"Calibri\"/><family val=\"2\"/></font></fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
                        "<fill><patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border><left/><right/><top/><bottom/>"
                        "<diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
-                       "</cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+                       "</cellStyleXfs><cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+                       "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
                        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/>"
                        "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>");
         QTest::newRow("sheet head, second sheet")
@@ -307,6 +309,12 @@ private Q_SLOTS:
             s->EndRow();
             s->AddCell(1e-5, 0); // a cell outside a row starts one
             s->AddCell(123456789.0, 0);
+            s->AddCell(45244.925926, kDateTimeStyle);
+            s->AddCell(std::nan(""), kDateTimeStyle);
+            s->AddCell(7.0, 99); // no such style: the default
+            s->SetColumnWidth(2, 24);
+            s->SetColumnWidth(0, 10);
+            s->SetColumnWidth(2, 24.5); // the last width holds
             QVERIFY(book.Save(file)); // the open row is closed
         }
         bool found = false, crc = false;
@@ -318,8 +326,12 @@ private Q_SLOTS:
                              "<row r=\"2\" ht=\"20.5\" customHeight=\"1\"><c r=\"A2\" t=\"e\"><v>#NUM!</v></c>"
                              "<c r=\"B2\" t=\"e\"><v>#NUM!</v></c><c r=\"C2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> lead</t></is></c>"
                              "<c r=\"D2\" t=\"inlineStr\"><is><t></t></is></c></row>"
-                             "<row r=\"3\"><c r=\"A3\"><v>1E-5</v></c><c r=\"B3\"><v>123456789</v></c></row>",
-                             "A1:D3"));
+                             "<row r=\"3\"><c r=\"A3\"><v>1E-5</v></c><c r=\"B3\"><v>123456789</v></c>"
+                             "<c r=\"C3\" s=\"1\"><v>45244.925926</v></c><c r=\"D3\" s=\"1\" t=\"e\"><v>#NUM!</v></c>"
+                             "<c r=\"E3\"><v>7</v></c></row>",
+                             "A1:E3",
+                             "<cols><col min=\"1\" max=\"1\" width=\"10\" customWidth=\"1\"/>"
+                             "<col min=\"3\" max=\"3\" width=\"24.5\" customWidth=\"1\"/></cols>"));
     }
 
     void emptySheet()

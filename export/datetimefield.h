@@ -1,0 +1,64 @@
+#pragma once
+// Date and time stamps: the recording's start time plus a record's time
+// stamp, as wall-clock time in a chosen time zone. The CSV writer writes
+// them as ISO 8601 text, the XLSX writer as spreadsheet serial day numbers.
+
+#include <QString>
+#include <QTimeZone>
+#include <QtGlobal>
+
+namespace vorun {
+
+// The zone a time-zone option names: "UTC" (any letter case), "local" (the
+// computer's zone) or an IANA name. Invalid for an unknown name.
+QTimeZone timeZoneFor(const QString &option);
+
+// The zone's name as the CSV header shows it: "UTC", or the IANA name (for
+// "local", the computer's, where the system tells it).
+QString timeZoneCaption(const QString &option);
+
+// Decimals of the seconds that tell samples apart: 3 when the sample period
+// (in units of 100 us) is a whole number of milliseconds, 4 otherwise.
+int dateTimeDecimals(qint16 samplePeriod);
+
+// Longest text DateTimeClock::writeText writes.
+constexpr int kMaxDateTimeChars = 400;
+
+class DateTimeClock {
+public:
+    // startMs: the start time in ms since the epoch (UTC). An invalid zone
+    // is taken as UTC.
+    DateTimeClock(qint64 startMs, const QTimeZone &zone, int decimals, char mark = '.');
+
+    // "yyyy-MM-dd HH:mm:ss.zzz[z]" of start + t, rounded to the nearest shown
+    // decimal, with mark as the decimal point; a moment outside the years 1
+    // to 9999 (or a NaN stamp) is written as the number formatter writes t.
+    // Allocates nothing.
+    char *writeText(char *out, double t);
+
+    // The serial day number of start + t in the zone (days since
+    // 1899-12-30 plus the fraction of the day), unrounded; false for a
+    // moment a workbook date cannot hold (before 1900-03-01, from the year
+    // 10000 on, NaN stamps).
+    bool serial(double t, double &days);
+
+private:
+    int offsetAt(qint64 utcMs);
+
+    QTimeZone zone_;
+    bool fixed_ = true;        // one offset for all time (UTC)
+    qint64 startMs_;
+    int decimals_;
+    qint64 unitsPerSecond_;    // 10^decimals
+    char mark_;
+    // The offset known to hold for UTC moments [validFrom_, validUntil_).
+    qint64 validFrom_ = 1;
+    qint64 validUntil_ = 0;
+    int offset_ = 0;           // seconds east of UTC
+    // The text of the local second written last, "yyyy-MM-dd HH:mm:ss".
+    qint64 textSecond_ = 0;
+    bool textValid_ = false;
+    char secondText_[19];
+};
+
+} // namespace vorun

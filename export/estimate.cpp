@@ -1,0 +1,180 @@
+#include "export/estimate.h"
+
+#include "export/csvsink.h"
+#include "export/xlsx/workbook.h"
+#include "recording/attributes.h"
+#include "recording/format.h"
+#include "recording/header.h"
+#include "recording/mappedcopy.h"
+#include "recording/pass.h"
+#include "recording/span.h"
+#include "recording/summary.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <cmath>
+
+namespace vorun {
+
+namespace {
+
+constexpr qint64 kSampleBlocks = 16;
+constexpr qint64 kBlockRecords = 256;
+
+bool readRecord(QFile &file, qint64 offset, qint64 rs, double *cells)
+{
+    return file.seek(offset) && file.read(reinterpret_cast<char *>(cells), rs) == rs;
+}
+
+// The bytes of the CSV the options give for a sample of the span's records,
+// scaled up to all of them, header included.
+qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    CsvSink sink(out, options);
+    if (sink.begin(ctx) || sink.finish())
+        return 0;
+    const qint64 header = out.size();
+    const qint64 count = ctx.span.recordCount;
+    const qint64 rs = recordSizeOf(ctx.header.channels);
+    const qint64 blocks = count <= kSampleBlocks * kBlockRecords ? 1 : kSampleBlocks;
+    const qint64 perBlock = blocks == 1 ? count : kBlockRecords;
+    qint64 sampled = 0;
+    double cells[kSlots] = {};
+    for (qint64 b = 0; b < blocks; ++b) {
+        const qint64 first = blocks == 1 ? 0 : (count - perBlock) * b / (blocks - 1);
+        for (qint64 i = first; i < first + perBlock; ++i) {
+            if (!readRecord(file, ctx.span.startOffset + i * rs, rs, cells))
+                break;
+            sink.record(cells);
+            ++sampled;
+        }
+    }
+    sink.finish();
+    if (sampled == 0)
+        return header;
+    return header + qint64(double(out.size() - header) / double(sampled) * double(count));
+}
+
+QString translated(const char *text, int n = -1)
+{
+    return QCoreApplication::translate("Estimate", text, nullptr, n);
+}
+
+// A count in words that agree with it: the plural source, or the singular
+// one for exactly one (English has no form of its own for it otherwise).
+QString counted(qint64 n, const char *one, const char *many, const QLocale &locale)
+{
+    if (n == 1)
+        return translated(one);
+    // The translator picks the form by n (by its last digits past the range
+    // of int); the digits follow the locale.
+    const int pick = n <= 1000000000 ? int(n) : int(n % 1000000) + 1000000;
+    return translated(many, pick).arg(locale.toString(n));
+}
+
+} // namespace
+
+OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
+{
+    OutputEstimate e;
+    QFile file(recording);
+    if (!openRecording(file))
+        return e;
+    PassContext ctx;
+    double duration = 0.0;
+    if (readHeader(file, ctx.header) || readDuration(file, ctx.header.channels, duration))
+        return e;
+    Attributes options = given;
+    SwapFileInfo info;
+    info.valid = true;
+    info.version = ctx.header.version;
+    info.channels = ctx.header.channels;
+    info.channelMask = ctx.header.channelMask;
+    info.samplePeriod = ctx.header.samplePeriod;
+    info.startTime = ctx.header.startTime;
+    info.duration = duration;
+    applySummary(options, info);
+
+    ctx.channelList = channelListOf(ctx.header.channelMask);
+    ctx.duration = duration;
+    ctx.span = computeSpan(file.size(), ctx.header.channels, ctx.header.samplePeriod, options.startSec,
+                           options.convertLength);
+    ctx.base = absoluteBase(options);
+    ctx.baseMs = ctx.base.isNull() ? 0 : ctx.base.toMSecsSinceEpoch();
+    e.valid = true;
+    e.xlsx = options.xlsx;
+    if (!ctx.span.valid()) {
+        e.pastEnd = true;
+        return e;
+    }
+    const qint64 count = ctx.span.recordCount;
+    if (!options.xlsx) {
+        e.rows = count + (options.addHeader ? 1 : 0);
+        e.bytes = csvBytes(file, options, ctx);
+        return e;
+    }
+
+    e.rows = count + (options.addCellNames ? 1 : 0);
+    e.maxSheets = options.maxSheets;
+    // A sheet per sheetSize seconds of stamps from the range's start, each
+    // split again where it would pass the format's row limit.
+    qint64 timeSheets = 1;
+    if (count > 0) {
+        const qint64 rs = recordSizeOf(ctx.header.channels);
+        double cells[kSlots] = {};
+        double last = double(options.startSec) + double(count) * ctx.header.samplePeriod * 1e-4;
+        if (readRecord(file, ctx.span.startOffset + (count - 1) * rs, rs, cells) && std::isfinite(cells[0]))
+            last = cells[0];
+        const double seconds = last - double(options.startSec);
+        const double size = qMax(1, options.sheetSize);
+        if (seconds > 0)
+            timeSheets = qint64(qMin(std::ceil(seconds / size), 1e12));
+        timeSheets = qBound<qint64>(1, timeSheets, qMax<qint64>(1, count));
+    }
+    const qint64 perSheet = (e.rows + timeSheets - 1) / timeSheets;
+    const qint64 splits = qMax<qint64>(1, (perSheet + SimpleXlsx::kMaxRows - 1) / SimpleXlsx::kMaxRows);
+    e.sheets = timeSheets * splits;
+    return e;
+}
+
+QString sizeText(qint64 bytes, const QLocale &locale)
+{
+    static const char *const units[] = {
+        QT_TRANSLATE_NOOP("Estimate", "%1 B"),  QT_TRANSLATE_NOOP("Estimate", "%1 kB"),
+        QT_TRANSLATE_NOOP("Estimate", "%1 MB"), QT_TRANSLATE_NOOP("Estimate", "%1 GB"),
+        QT_TRANSLATE_NOOP("Estimate", "%1 TB"),
+    };
+    double v = double(qMax<qint64>(0, bytes));
+    int unit = 0;
+    // 999.5 kB and up would round to "1000 kB".
+    while (unit < 4 && v >= 999.5) {
+        v /= 1000.0;
+        ++unit;
+    }
+    const int decimals = unit == 0 || v >= 99.95 ? 0 : v >= 9.995 ? 1 : 2;
+    return translated(units[unit]).arg(locale.toString(v, 'f', decimals));
+}
+
+QString estimateText(const OutputEstimate &e, const QLocale &locale)
+{
+    if (!e.valid)
+        return QString();
+    if (e.pastEnd)
+        return translated(QT_TRANSLATE_NOOP("Estimate", "The range starts after the end of the recording"));
+    if (!e.xlsx)
+        return counted(e.rows, QT_TRANSLATE_NOOP("Estimate", "≈ 1 line"), QT_TRANSLATE_N_NOOP("Estimate", "≈ %1 lines"), locale)
+            + translated(QT_TRANSLATE_NOOP("Estimate", ", ≈ %1")).arg(sizeText(e.bytes, locale));
+    QString text = counted(e.rows, QT_TRANSLATE_NOOP("Estimate", "≈ 1 row"), QT_TRANSLATE_N_NOOP("Estimate", "≈ %1 rows"), locale)
+        + QLatin1Char(' ')
+        + counted(e.sheets, QT_TRANSLATE_NOOP("Estimate", "in 1 sheet"), QT_TRANSLATE_N_NOOP("Estimate", "in %1 sheets"), locale);
+    if (e.sheets > e.maxSheets)
+        text += translated(QT_TRANSLATE_NOOP("Estimate", "; "))
+            + counted(e.maxSheets, QT_TRANSLATE_NOOP("Estimate", "only the first will be written"),
+                      QT_TRANSLATE_N_NOOP("Estimate", "only the first %1 will be written"), locale);
+    return text;
+}
+
+} // namespace vorun

@@ -1,0 +1,40 @@
+#pragma once
+// What a conversion with the given options will produce, told before it
+// runs: the lines and size of a CSV, the rows and sheets of a workbook.
+
+#include <QLocale>
+#include <QString>
+#include <QtGlobal>
+
+struct Attributes;
+
+namespace vorun {
+
+struct OutputEstimate {
+    bool valid = false;   // the recording was read
+    bool pastEnd = false; // the range starts after the last record
+    bool xlsx = false;
+    qint64 rows = 0;      // CSV lines or workbook rows, header or names row included
+    qint64 bytes = 0;     // CSV: size of the output
+    qint64 sheets = 0;    // XLSX: sheets the rows need
+    qint64 maxSheets = 0; // XLSX: sheets that will be written at most
+    // Rows that the sheet limit leaves out (or nothing to convert at all).
+    bool incomplete() const { return pastEnd || (xlsx && sheets > maxSheets); }
+};
+
+// Reads the header, the range's first and last records and a sample of the
+// records in between (a few thousand at most, whatever the recording's
+// size), formats the sample as the CSV writer would and scales it up. The
+// options' recording fields need not be filled in; the file's header is
+// used.
+OutputEstimate estimateOutput(const QString &recording, const Attributes &options);
+
+// "≈ 3,000,001 rows in 30 sheets; only the first 10 will be written",
+// "≈ 3,000,001 lines, ≈ 104 MB": translated in context "Estimate", numbers
+// in the given locale. Empty when the estimate is not valid.
+QString estimateText(const OutputEstimate &estimate, const QLocale &locale);
+
+// A size with three significant digits and a decimal unit: "104 MB".
+QString sizeText(qint64 bytes, const QLocale &locale);
+
+} // namespace vorun
