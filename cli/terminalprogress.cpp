@@ -1,12 +1,16 @@
 #include "cli/terminalprogress.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void onInterrupt(int sig) { g_interrupted = sig; }
+// Atomic, not a volatile sig_atomic_t: the signal may be handled on one of
+// the writers' worker threads while the main thread reads the flag.
+std::atomic<int> g_interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+extern "C" void onInterrupt(int sig) { g_interrupted.store(sig, std::memory_order_relaxed); }
 } // namespace
 
 TerminalProgress::TerminalProgress(const QString &label, bool enabled)
@@ -31,12 +35,12 @@ void TerminalProgress::installInterruptHandler()
 
 int TerminalProgress::interruptSignal()
 {
-    return int(g_interrupted);
+    return g_interrupted.load(std::memory_order_relaxed);
 }
 
 bool TerminalProgress::interrupted()
 {
-    return g_interrupted != 0;
+    return g_interrupted.load(std::memory_order_relaxed) != 0;
 }
 
 void TerminalProgress::progress(qint64 done, qint64 total)
@@ -46,7 +50,7 @@ void TerminalProgress::progress(qint64 done, qint64 total)
 
 bool TerminalProgress::canceled()
 {
-    return g_interrupted != 0;
+    return g_interrupted.load(std::memory_order_relaxed) != 0;
 }
 
 void TerminalProgress::fraction(double f)
