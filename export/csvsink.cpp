@@ -36,13 +36,46 @@ bool fitsLatin1(const QString &s)
 
 } // namespace
 
+// Lines of blocks of records, formatted on a worker.
+class CsvBlockFormatter : public BlockFormatter {
+public:
+    explicit CsvBlockFormatter(const CsvLine &line) : line_(line) {}
+
+    bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
+                std::vector<char> &out) override
+    {
+        const std::size_t longest = std::size_t(CsvLine::maxBytes(line_.values));
+        // Room for lines of a usual length; more when lines are long.
+        if (out.size() < std::size_t(count) * 48 + longest)
+            out.resize(std::size_t(count) * 48 + longest);
+        char *p = out.data();
+        char *limit = out.data() + out.size() - longest;
+        double cells[kSlots] = {0.0, 0.0, 0.0, 0.0};
+        for (qint64 i = 0; i < count; ++i, records += recordBytes) {
+            if (p > limit) {
+                const std::size_t used = std::size_t(p - out.data());
+                out.resize(out.size() * 2);
+                p = out.data() + used;
+                limit = out.data() + out.size() - longest;
+            }
+            std::memcpy(cells, records, recordBytes);
+            p = line_.write(cells, p);
+        }
+        out.resize(std::size_t(p - out.data()));
+        return true;
+    }
+
+private:
+    CsvLine line_;
+};
+
 CsvSink::CsvSink(QIODevice &out, const Attributes &options)
     : out_(out)
-    , format_(options.timeFormat())
-    , mark_(options.decimalComma ? ',' : '.')
     , options_(options)
 {
-    width_ = timeFieldWidth(options.samplePeriod);
+    line_.format = options.timeFormat();
+    line_.mark = options.decimalComma ? ',' : '.';
+    line_.width = timeFieldWidth(options.samplePeriod);
 }
 
 char CsvSink::fieldSeparator(const Attributes &options)
@@ -82,24 +115,25 @@ QString CsvSink::headerText(const QVector<int> &channelList, const Attributes &o
 
 ErrorCode CsvSink::begin(const PassContext &ctx)
 {
-    values_ = ctx.channelList.size() * (ctx.minMax ? 3 : 1);
+    minMax_ = ctx.minMax;
+    line_.values = ctx.channelList.size() * (ctx.minMax ? 3 : 1);
     // Room past the block's end for one more line of the longest fields.
-    buffer_.resize(kBlockBytes + (values_ + 1) * (kMaxFixed4Chars + 4) + qMax(kMaxTimeFieldChars, kMaxDateTimeChars));
+    buffer_.resize(kBlockBytes + CsvLine::maxBytes(line_.values));
     pos_ = buffer_.data();
     limit_ = pos_ + kBlockBytes;
-    baseNull_ = ctx.base.isNull();
-    baseMs_ = ctx.baseMs;
+    line_.baseNull = ctx.base.isNull();
+    line_.baseMs = ctx.baseMs;
     if (auto *file = qobject_cast<QFileDevice *>(&out_))
         fd_ = file->handle();
     // Without a start time (a recording before version 2 in a batch) there
     // is no date: the stamps are written in seconds, as in relative time.
-    if (format_ == TimeFormat::DateTime && baseNull_) {
-        format_ = TimeFormat::Relative;
-        options_.setTimeFormat(format_);
+    if (line_.format == TimeFormat::DateTime && line_.baseNull) {
+        line_.format = TimeFormat::Relative;
+        options_.setTimeFormat(line_.format);
     }
-    if (format_ == TimeFormat::DateTime)
-        clock_ = std::make_unique<DateTimeClock>(baseMs_, timeZoneFor(options_.timeZone),
-                                                 dateTimeDecimals(options_.samplePeriod), mark_);
+    if (line_.format == TimeFormat::DateTime)
+        line_.clock.emplace(line_.baseMs, timeZoneFor(options_.timeZone),
+                            dateTimeDecimals(options_.samplePeriod), line_.mark);
 
     const QChar sepChar = QChar(uchar(fieldSeparator(options_)));
     bool utf8 = false;
@@ -112,38 +146,57 @@ ErrorCode CsvSink::begin(const PassContext &ctx)
         header = utf8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : text.toLatin1();
     }
     const QByteArray sep = (utf8 ? QString(sepChar).toUtf8() : QString(sepChar).toLatin1()) + ' ';
-    sepLen_ = sep.size();
-    std::memcpy(sep_, sep.constData(), size_t(sepLen_));
+    line_.sepLen = sep.size();
+    std::memcpy(line_.sep, sep.constData(), size_t(line_.sepLen));
 
     std::memcpy(pos_, header.constData(), size_t(header.size()));
     pos_ += header.size(); // the header is far shorter than a block
     return NoError;
 }
 
-ErrorCode CsvSink::record(const double *cells)
+char *CsvLine::write(const double *cells, char *p)
 {
-    char *p = pos_;
-    switch (format_) {
+    switch (format) {
     case TimeFormat::Relative:
-        p = formatFixed4(cells[0], p, mark_);
+        p = formatFixed4(cells[0], p, mark);
         break;
     case TimeFormat::Absolute:
-        p = writeTimeField(p, cells[0], baseMs_, baseNull_, width_);
+        p = writeTimeField(p, cells[0], baseMs, baseNull, width);
         break;
     case TimeFormat::DateTime:
-        p = clock_->writeText(p, cells[0]);
+        p = clock->writeText(p, cells[0]);
         break;
     }
-    for (int k = 1; k <= values_; ++k) {
-        std::memcpy(p, sep_, 4);
-        p += sepLen_;
-        p = formatFixed4(cells[k], p, mark_);
+    for (int k = 1; k <= values; ++k) {
+        std::memcpy(p, sep, 4);
+        p += sepLen;
+        p = formatFixed4(cells[k], p, mark);
     }
     *p++ = '\n';
-    pos_ = p;
-    if (p >= limit_ && !flush())
+    return p;
+}
+
+ErrorCode CsvSink::record(const double *cells)
+{
+    pos_ = line_.write(cells, pos_);
+    if (pos_ >= limit_ && !flush())
         return FailedToWrite;
     return NoError;
+}
+
+// Records straight from the recording only: rows of means and extremes
+// come from the averaging stage one at a time.
+std::unique_ptr<BlockFormatter> CsvSink::blockFormatter()
+{
+    if (minMax_)
+        return nullptr;
+    return std::unique_ptr<BlockFormatter>(new CsvBlockFormatter(line_));
+}
+
+// A block's text goes out after what the buffer holds (the header line).
+ErrorCode CsvSink::writeText(const char *data, std::size_t n)
+{
+    return flush() && writeOut(data, qint64(n)) ? NoError : FailedToWrite;
 }
 
 ErrorCode CsvSink::finish()
@@ -156,6 +209,11 @@ bool CsvSink::flush()
     const char *start = buffer_.constData();
     const qint64 n = pos_ - start;
     pos_ = buffer_.data();
+    return writeOut(start, n);
+}
+
+bool CsvSink::writeOut(const char *start, qint64 n)
+{
     if (n == 0)
         return true;
     if (out_.write(start, n) != n)

@@ -3,15 +3,41 @@
 // in a large buffer and written to the device in whole blocks.
 
 #include "export/datetimefield.h"
+#include "export/fixedformat.h"
+#include "export/timefield.h"
 #include "recording/attributes.h"
 #include "recording/pass.h"
 
 #include <QByteArray>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
 namespace vorun {
+
+// The text of one record's line, with everything it depends on; a copy
+// formats on its own (each worker of a walk in blocks has one).
+struct CsvLine {
+    char sep[4] = {',', ' ', 0, 0};
+    int sepLen = 2;
+    int values = 0;
+    TimeFormat format = TimeFormat::Relative;
+    char mark = '.';
+    std::optional<DateTimeClock> clock; // for date and time stamps
+    bool baseNull = true;
+    qint64 baseMs = 0;
+    int width = 4;
+
+    // Most one line of `values` values can take.
+    static int maxBytes(int values)
+    {
+        return (values + 1) * (kMaxFixed4Chars + 4) + qMax(kMaxTimeFieldChars, kMaxDateTimeChars) + 1;
+    }
+    // Writes the line of cells (time stamp, then the values) at p, which
+    // has room for maxBytes(values), and returns its end.
+    char *write(const double *cells, char *p);
+};
 
 class CsvSink : public RecordSink {
 public:
@@ -20,6 +46,8 @@ public:
     ErrorCode begin(const PassContext &ctx) override;
     ErrorCode record(const double *cells) override;
     ErrorCode finish() override;
+    std::unique_ptr<BlockFormatter> blockFormatter() override;
+    ErrorCode writeText(const char *data, std::size_t n) override;
 
     // The header line's text, translated in context "SwapFile", without the
     // line feed, for the options' time format, zone and separator. With
@@ -36,21 +64,15 @@ public:
 
 private:
     bool flush();
+    bool writeOut(const char *data, qint64 n);
 
     QIODevice &out_;
     QByteArray buffer_;
     char *pos_ = nullptr;
     char *limit_ = nullptr;
-    char sep_[4] = {',', ' ', 0, 0};
-    int sepLen_ = 2;
-    int values_ = 0;
-    TimeFormat format_ = TimeFormat::Relative;
-    char mark_ = '.';
+    CsvLine line_;
     Attributes options_;
-    std::unique_ptr<DateTimeClock> clock_;
-    bool baseNull_ = true;
-    qint64 baseMs_ = 0;
-    int width_ = 4;
+    bool minMax_ = false;
     int fd_ = -1; // the output's descriptor when it is a file
     qint64 written_ = 0;
     qint64 writebackFrom_ = 0;

@@ -74,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!fuzz::summarize(path, in.options))
         return 0;
 
+    // Half the inputs go through the walk in blocks on two workers, in
+    // blocks of one to five records, so that it meets every odd recording.
+    vorun::setBlockWalk({qint64(1 + size % 5), 0, (size & 1) ? 2 : 0});
+
     Sink out;
     out.open(QIODevice::WriteOnly);
     vorun::CsvSink sink(out, in.options);

@@ -4,11 +4,13 @@
 #include "recording/mappedcopy.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
+#include "recording/workerpool.h"
 
 #include <QFile>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -109,7 +111,156 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
     return result;
 }
 
+// One block of records on its way through a worker: staged records in,
+// text out.
+struct BlockJob : PoolJob {
+    std::unique_ptr<BlockFormatter> formatter;
+    std::vector<unsigned char> records;
+    std::size_t recordBytes = 0;
+    qint64 count = 0;
+    qint64 last = 0; // index of its last record in the span
+    std::vector<char> text;
+    bool ok = false;
+
+    void run() override
+    {
+        text.clear();
+        try {
+            ok = formatter->format(records.data(), count, recordBytes, text);
+        } catch (...) {
+            ok = false;
+        }
+    }
+};
+
+std::mutex g_blockWalkMutex;
+BlockWalk g_blockWalk;
+
+// The walk in blocks: this thread stages each block from the mapping and
+// cuts it at the stop rule, workers format blocks at the same time, and
+// their text is written here in record order. A cancel seen after a block
+// was written stops the walk there; blocks still under way are dropped.
+PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double duration, RecordSink &sink,
+                      ConversionMonitor *monitor, const BlockWalk &plan, unsigned workers,
+                      std::unique_ptr<BlockFormatter> first)
+{
+    std::vector<std::unique_ptr<BlockJob>> jobs; // outlives the queue, which waits for them
+    OrderedJobs queue(workers);
+    // Workers and a block for each on its way in and out.
+    const std::size_t maxJobs = std::min<std::size_t>(queue.limit(), queue.workers() + 2);
+    std::vector<BlockJob *> idle;
+    bool stop = monitor && monitor->canceled();
+    bool dropped = false; // text of a record was not written after a cancel
+    ErrorCode error = NoError;
+    qint64 releasedUpTo = 0;
+    qint64 i = 0;
+    bool ended = false; // the stop rule cut a block
+
+    auto writeOldest = [&](bool wait) {
+        BlockJob *job = static_cast<BlockJob *>(queue.takeOldest(wait));
+        if (!job)
+            return false;
+        idle.push_back(job);
+        if (error)
+            return true;
+        if (stop) {
+            dropped = true;
+            return true;
+        }
+        if (!job->ok) {
+            error = FailedToWrite; // no memory for the text
+            return true;
+        }
+        if (const ErrorCode code = sink.writeText(job->text.data(), job->text.size())) {
+            error = code;
+            return true;
+        }
+        if (monitor) {
+            monitor->progress(job->last / kProgressEvery * kProgressEvery, count);
+            stop = monitor->canceled();
+        }
+        return true;
+    };
+
+    // The stop rule before the first record: the time stamp before it
+    // counts as 0, so a negative duration leaves nothing to output.
+    if (count > 0 && !stop && 0.0 > duration)
+        ended = true;
+
+    while (i < count && !ended && !stop && !error) {
+        if (i * rs - releasedUpTo >= kReleaseEvery) {
+            releaseConsumed(spanData + releasedUpTo, spanData + i * rs);
+            releasedUpTo = i * rs;
+        }
+        if (idle.empty()) {
+            if (jobs.size() >= maxJobs) {
+                writeOldest(true);
+                continue;
+            }
+            jobs.emplace_back(new BlockJob);
+            jobs.back()->formatter = first ? std::move(first) : sink.blockFormatter();
+            jobs.back()->recordBytes = std::size_t(rs);
+            if (!jobs.back()->formatter)
+                return failed(InternalFileError);
+            idle.push_back(jobs.back().get());
+        }
+        BlockJob *job = idle.back();
+        qint64 n = qMin(plan.blockRecords, count - i);
+        try {
+            job->records.resize(std::size_t(n * rs));
+        } catch (...) {
+            error = FailedToRead;
+            break;
+        }
+        if (!copyFromMapping(job->records.data(), spanData + i * rs, std::size_t(n * rs))) {
+            error = FailedToRead;
+            break;
+        }
+        // The stop rule: the first record past the duration is the last.
+        for (qint64 k = 0; k < n; ++k) {
+            double t;
+            std::memcpy(&t, job->records.data() + k * rs, sizeof t);
+            if (t > duration) { // false when either is NaN
+                n = k + 1;
+                ended = true;
+                break;
+            }
+        }
+        idle.pop_back();
+        job->count = n;
+        job->last = i + n - 1;
+        queue.submit(job);
+        i += n;
+        while (writeOldest(queue.pending() >= maxJobs)) {
+        }
+    }
+    while (writeOldest(true)) {
+    }
+    if (error)
+        return failed(error);
+    PassResult result;
+    if (stop && (dropped || (i < count && !ended))) {
+        result.canceled = true;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
 } // namespace
+
+BlockWalk blockWalk()
+{
+    std::lock_guard<std::mutex> lock(g_blockWalkMutex);
+    return g_blockWalk;
+}
+
+void setBlockWalk(const BlockWalk &walk)
+{
+    std::lock_guard<std::mutex> lock(g_blockWalkMutex);
+    g_blockWalk = walk;
+    g_blockWalk.blockRecords = qMax<qint64>(1, walk.blockRecords);
+}
 
 PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
                    ConversionMonitor *monitor, PassContext &state)
@@ -147,7 +298,15 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
 
     // A NaN duration turns the walk's own stop rule off.
     const double stopAfter = sink.appliesStopRule() ? std::numeric_limits<double>::quiet_NaN() : state.duration;
-    PassResult result = walk(spanData, rs, state.span.recordCount, stopAfter, sink, monitor);
+    const BlockWalk plan = blockWalk();
+    const unsigned workers = plan.workers >= 0 ? unsigned(plan.workers) : workersPerConversion();
+    std::unique_ptr<BlockFormatter> formatter;
+    if (workers > 0 && state.span.recordCount >= plan.minRecords)
+        formatter = sink.blockFormatter();
+    PassResult result = formatter
+        ? walkBlocks(spanData, rs, state.span.recordCount, stopAfter, sink, monitor, plan, workers,
+                     std::move(formatter))
+        : walk(spanData, rs, state.span.recordCount, stopAfter, sink, monitor);
     if (result.ok) {
         if (const ErrorCode code = sink.finish())
             return failed(code);

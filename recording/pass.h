@@ -9,14 +9,20 @@
 #include <QDateTime>
 #include <QVector>
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 class QFile;
 struct Attributes;
 
 namespace vorun {
 
 // How the walk talks to whoever runs it: the window's progress dialog or the
-// terminal bar. progress() is called after record 0 and after every 1000th
-// record; canceled() right after each progress call and once before the walk.
+// terminal bar, always on the thread that runs the pass. progress() is
+// called after record 0 and after every 1000th record (in a walk in blocks,
+// once per block, with the last such record of the block); canceled() right
+// after each progress call and once before the walk.
 class ConversionMonitor {
 public:
     virtual ~ConversionMonitor() = default;
@@ -41,6 +47,18 @@ struct PassContext {
     bool minMax = false;
 };
 
+// Formats blocks of records into text, on a worker thread; each worker has
+// its own, so a formatter keeps whatever state it likes.
+class BlockFormatter {
+public:
+    virtual ~BlockFormatter() = default;
+    // Appends the text of `count` records, each laid out as in the file
+    // (time stamp, then the values; recordBytes each), to out, which it may
+    // grow. False when memory ran out.
+    virtual bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
+                        std::vector<char> &out) = 0;
+};
+
 // A writer fed by the walk: one record in, one line or one row out.
 class RecordSink {
 public:
@@ -59,7 +77,28 @@ public:
     // After a walk that ran to its end or was canceled: flush. Returns 0 or
     // an error code (ignored after a cancel).
     virtual ErrorCode finish() { return NoError; }
+
+    // A sink whose output is text made of records alone (it never ends the
+    // walk itself) may have long recordings formatted in blocks on the
+    // process's workers: each call returns a formatter for one worker, and
+    // the blocks' text then comes back in record order through writeText()
+    // instead of record(). Null: records one at a time.
+    virtual std::unique_ptr<BlockFormatter> blockFormatter() { return nullptr; }
+    virtual ErrorCode writeText(const char * /*data*/, std::size_t /*n*/) { return NoError; }
 };
+
+// How a walk over a sink with a block formatter is split: records per block
+// (the monitor hears of progress and is asked about a cancel once per
+// block), and the fewest records worth more than one thread. workers -1:
+// as many as a conversion may use. Tests shrink these to reach the
+// parallel walk with small recordings.
+struct BlockWalk {
+    qint64 blockRecords = 16000;
+    qint64 minRecords = 64000;
+    int workers = -1;
+};
+BlockWalk blockWalk();
+void setBlockWalk(const BlockWalk &walk);
 
 struct PassResult {
     bool ok = false;       // the pass ran to its end

@@ -16,6 +16,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cmath>
+#include <thread>
+
 using namespace vorun;
 
 namespace {
@@ -236,6 +239,129 @@ private Q_SLOTS:
         // A folder that does not exist.
         r = convertRecording(self, dir.filePath(QStringLiteral("no/such/dir/x.csv")), Attributes(), nullptr);
         QCOMPARE(r.code, int(CantCreateOutputFile));
+    }
+
+    // Blocks formatted on workers give the bytes of the walk one record at
+    // a time: ragged last blocks, the stop rule anywhere in a block, long
+    // lines that outgrow a block's buffer, every time format.
+    void blocks_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<qint64>("blockRecords");
+        QTest::addColumn<int>("recording"); // 0 ramp, 1 stop rule inside, 2 odd values, 3 no channels
+        QTest::addColumn<qint64>("stopAt"); // where the stop rule's record goes, for recording 1
+        QTest::addColumn<int>("timeFormat");
+        QTest::addColumn<bool>("decimalComma");
+        QTest::addColumn<bool>("header");
+        const int rel = int(TimeFormat::Relative), abs = int(TimeFormat::Absolute), date = int(TimeFormat::DateTime);
+        QTest::newRow("3 workers, ragged last block") << 3 << 1000LL << 0 << 0LL << rel << false << true;
+        QTest::newRow("1 worker") << 1 << 700LL << 0 << 0LL << rel << false << false;
+        QTest::newRow("a block per record") << 2 << 1LL << 0 << 0LL << rel << false << true;
+        QTest::newRow("absolute time") << 4 << 999LL << 0 << 0LL << abs << false << true;
+        QTest::newRow("date and time, decimal comma") << 3 << 1000LL << 0 << 0LL << date << true << true;
+        QTest::newRow("stop rule inside a block") << 3 << 1000LL << 1 << 2500LL << rel << false << false;
+        QTest::newRow("stop rule at a block's first record") << 3 << 1000LL << 1 << 3000LL << rel << true << false;
+        QTest::newRow("stop rule at a block's last record") << 3 << 1000LL << 1 << 3999LL << abs << false << false;
+        QTest::newRow("odd values, long lines") << 3 << 2000LL << 2 << 0LL << rel << false << true;
+        QTest::newRow("odd values, date and time") << 3 << 2000LL << 2 << 0LL << date << false << false;
+        QTest::newRow("no channels") << 2 << 500LL << 3 << 0LL << rel << false << true;
+    }
+    void blocks()
+    {
+        QFETCH(int, workers);
+        QFETCH(qint64, blockRecords);
+        QFETCH(int, recording);
+        QFETCH(qint64, stopAt);
+        QFETCH(int, timeFormat);
+        QFETCH(bool, decimalComma);
+        QFETCH(bool, header);
+        RecordingBuilder b;
+        b.startTime(36000000);
+        const qint64 n = 10007;
+        if (recording == 0) {
+            b.ramp(n);
+        } else if (recording == 1) {
+            b.ramp(stopAt);
+            b.record(1e9, {1, 2, 3}); // past the duration: the last record output
+            b.ramp(n - stopAt - 1, double(stopAt + 1) * 1e-4);
+        } else if (recording == 2) {
+            const double odd[] = {std::nan(""), 1e300, -1e300, -0.0, 5e-324, qInf(), 0.00005, 99999.99995};
+            for (qint64 i = 0; i < n; ++i)
+                b.record(i * 1e-4, {odd[i % 8], odd[(i + 3) % 8], odd[(i + 5) % 8]});
+        } else {
+            b.channels(0, 0).ramp(n);
+        }
+        const QString path = write(b, QStringLiteral("blocks.vorun"));
+        Attributes a;
+        a.setTimeFormat(TimeFormat(timeFormat));
+        a.timeZone = QStringLiteral("Europe/Kyiv");
+        a.decimalComma = decimalComma;
+        a.addHeader = header;
+        a.startTime = 36000000;
+        a.version = 2;
+        setBlockWalk({blockRecords, 0, 0});
+        PassResult one;
+        const QByteArray reference = convert(path, a, &one);
+        setBlockWalk({blockRecords, 0, workers});
+        PassResult blocks;
+        const QByteArray got = convert(path, a, &blocks);
+        setBlockWalk(BlockWalk());
+        QVERIFY(one.ok && blocks.ok);
+        QCOMPARE(got.size(), reference.size());
+        QVERIFY(got == reference);
+        if (recording == 1)
+            QCOMPARE(reference.count('\n'), int(stopAt + 1));
+    }
+
+    // In blocks, the monitor hears on the pass's thread once per block,
+    // and a cancel stops the output after the block that was written.
+    void blockProgressAndCancel()
+    {
+        RecordingBuilder b;
+        b.ramp(20000);
+        const QString path = write(b, QStringLiteral("cancel.vorun"));
+        Attributes a;
+        setBlockWalk({1000, 0, 3});
+        const QByteArray full = convert(path, a);
+        struct Monitor : ConversionMonitor {
+            QVector<qint64> done;
+            QVector<std::thread::id> threads;
+            int cancelAfter = -1;
+            void progress(qint64 d, qint64 total) override
+            {
+                QCOMPARE(total, 20000LL);
+                done.append(d);
+                threads.append(std::this_thread::get_id());
+            }
+            bool canceled() override { return cancelAfter >= 0 && done.size() > cancelAfter; }
+        };
+        for (int cancelAfter : {-1, 0, 4}) {
+            Monitor m;
+            m.cancelAfter = cancelAfter;
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            CsvSink sink(out, a);
+            QFile in(path);
+            PassContext ctx;
+            const PassResult r = runPass(in, a, sink, &m, ctx);
+            if (cancelAfter < 0) {
+                QVERIFY(r.ok);
+                QCOMPARE(out.data(), full);
+                QCOMPARE(m.done.size(), 20);
+                QCOMPARE(m.done.last(), 19000LL);
+            } else {
+                QVERIFY(r.canceled && !r.ok);
+                QCOMPARE(m.done.size(), cancelAfter + 1);
+                // Exactly the blocks the monitor heard of.
+                QCOMPARE(out.data(), full.left(out.data().size()));
+                QCOMPARE(out.data().count('\n'), (cancelAfter + 1) * 1000);
+            }
+            for (int k = 0; k < m.done.size(); ++k) {
+                QCOMPARE(m.done[k], qint64(k) * 1000);
+                QVERIFY(m.threads[k] == std::this_thread::get_id());
+            }
+        }
+        setBlockWalk(BlockWalk());
     }
 
     void naming_data()

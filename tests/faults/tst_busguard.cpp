@@ -168,13 +168,20 @@ private Q_SLOTS:
     void passOverShrinkingRecording_data()
     {
         QTest::addColumn<qint64>("newSize");
-        QTest::newRow("cut inside the records") << qint64(512 + 4096);
-        QTest::newRow("cut inside the header") << qint64(100);
-        QTest::newRow("emptied") << qint64(0);
+        QTest::addColumn<int>("workers"); // 0: one record at a time; else blocks of 1000
+        QTest::newRow("cut inside the records") << qint64(512 + 4096) << 0;
+        QTest::newRow("cut inside the header") << qint64(100) << 0;
+        QTest::newRow("emptied") << qint64(0) << 0;
+        // Blocks are staged a few ahead of the output: the cut comes at the
+        // first block written, long before the last is staged.
+        QTest::newRow("in blocks, cut inside the records") << qint64(512 + 4096) << 2;
+        QTest::newRow("in blocks, emptied") << qint64(0) << 2;
     }
     void passOverShrinkingRecording()
     {
         QFETCH(qint64, newSize);
+        QFETCH(int, workers);
+        vorun::setBlockWalk({1000, 0, workers});
         const QString path = dir.filePath(QStringLiteral("shrinking.vorun"));
         RecordingBuilder b;
         b.channels(3, 0x07).ramp(100000); // 3.2 MB, many blocks
@@ -214,6 +221,7 @@ private Q_SLOTS:
                 return 14;
             return 0;
         });
+        vorun::setBlockWalk(vorun::BlockWalk());
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
     }
