@@ -421,8 +421,21 @@ void PreviewWindow::redraw()
     if (!overview_.isBuilt())
         return;
     const double span = t1_ - t0_;
-    timeScale_->setDecimals(qBound(0, int(std::ceil(-std::log10(span / 10.0))), 9));
     plot_->setAxisScale(QwtPlot::xBottom, t0_, t1_);
+    plot_->updateAxes();
+    // Time labels with the decimals that the tick step needs, no more.
+    const QList<double> ticks = plot_->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+    int decimals = 0;
+    if (ticks.size() >= 2) {
+        const double step = std::abs(ticks[1] - ticks[0]);
+        while (decimals < 9) {
+            const double scaled = step * std::pow(10.0, decimals);
+            if (std::abs(scaled - std::round(scaled)) < 1e-6 * scaled)
+                break;
+            ++decimals;
+        }
+    }
+    timeScale_->setDecimals(decimals);
     plot_->updateAxes();
     const QwtScaleMap xMap = plot_->canvasMap(QwtPlot::xBottom);
     const int columns = qMax(1, int(std::lround(std::abs(xMap.p2() - xMap.p1()))));

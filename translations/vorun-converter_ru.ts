@@ -342,7 +342,7 @@
     </message>
     <message>
         <source>From %1 s to %2 s</source>
-        <translation>С %1 с по %2 с</translation>
+        <translation>С %1 с до %2 с</translation>
     </message>
 </context>
 <context>
