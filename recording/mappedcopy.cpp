@@ -111,4 +111,13 @@ void adviseSequential(const void *addr, std::size_t n)
     madvise(reinterpret_cast<void *>(start), n + (a - start), MADV_SEQUENTIAL | MADV_WILLNEED);
 }
 
+void releasePages(const void *from, const void *to)
+{
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t a = (std::uintptr_t(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t b = std::uintptr_t(to) & ~(page - 1);
+    if (b > a)
+        madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
+}
+
 } // namespace vorun

@@ -20,4 +20,8 @@ bool copyFromMapping(void *dst, const void *src, std::size_t n);
 // Tells the kernel the mapping will be read once, front to back.
 void adviseSequential(const void *addr, std::size_t n);
 
+// Hands back the whole pages of [from, to) of a mapping that a pass has read
+// and left behind, so that memory stays flat however long the recording.
+void releasePages(const void *from, const void *to);
+
 } // namespace vorun

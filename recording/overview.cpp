@@ -6,9 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vorun {
@@ -20,15 +18,6 @@ namespace {
 // which is also how often progress is reported.
 constexpr qint64 kStageBytes = 128 * 1024;
 constexpr qint64 kReleaseEvery = qint64(8) << 20;
-
-void releasePages(const uchar *from, const uchar *to)
-{
-    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t a = (std::uintptr_t(from) + page - 1) & ~(page - 1);
-    const std::uintptr_t b = std::uintptr_t(to) & ~(page - 1);
-    if (b > a)
-        madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
-}
 
 PassResult failed(ErrorCode code)
 {

@@ -7,12 +7,9 @@
 #include "recording/workerpool.h"
 
 #include <QFile>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace vorun {
 
@@ -32,15 +29,6 @@ constexpr qint64 kProgressEvery = 1000;
 // Pages of the span that the walk has left behind are handed back every so
 // often, so that the process's memory stays flat however long the recording.
 constexpr qint64 kReleaseEvery = qint64(8) << 20;
-
-void releaseConsumed(const uchar *from, const uchar *to)
-{
-    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t a = (std::uintptr_t(from) + page - 1) & ~(page - 1);
-    const std::uintptr_t b = std::uintptr_t(to) & ~(page - 1);
-    if (b > a)
-        madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
-}
 
 struct Closer {
     QFile &file;
@@ -78,7 +66,7 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
 
     for (qint64 i = 0; i < count;) {
         if (i * rs - releasedUpTo >= kReleaseEvery) {
-            releaseConsumed(spanData + releasedUpTo, spanData + i * rs);
+            releasePages(spanData + releasedUpTo, spanData + i * rs);
             releasedUpTo = i * rs;
         }
         const qint64 n = qMin(perStage, count - i);
@@ -189,7 +177,7 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
 
     while (i < count && !ended && !stop && !error) {
         if (i * rs - releasedUpTo >= kReleaseEvery) {
-            releaseConsumed(spanData + releasedUpTo, spanData + i * rs);
+            releasePages(spanData + releasedUpTo, spanData + i * rs);
             releasedUpTo = i * rs;
         }
         if (idle.empty()) {
