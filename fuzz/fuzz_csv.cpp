@@ -30,10 +30,12 @@ protected:
 
 
 // The conversion as the rules state it, without any of the fast paths.
-// False when the span is refused (a start past the records).
+// False when the span is refused (a start past the records). `records`:
+// how many records it holds once the stop rule is applied.
 bool reference(const QByteArray &file, const Attributes &a, const vorun::RecordingHeader &h,
-               QByteArray &out)
+               QByteArray &out, qint64 &records)
 {
+    records = 0;
     const qint64 rs = (qint64(h.channels) + 1) * 8;
     const fuzz::ReferenceSpan ref = fuzz::referenceSpan(file, a, h);
     const double duration = ref.duration;
@@ -56,6 +58,7 @@ bool reference(const QByteArray &file, const Attributes &a, const vorun::Recordi
         const qint64 at = start + i * rs;
         const double t = fuzz::doubleAt(file, at);
         previous = t;
+        ++records;
         text += a.relativeTime ? QString::number(t, 'f', 4) : vorun::addTimeField(t, base, a.samplePeriod);
         for (int k = 1; k <= h.channels; ++k)
             text += sep + QLatin1Char(' ') + QString::number(fuzz::doubleAt(file, at + 8 * k), 'f', 4);
@@ -87,10 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::checkPass(r, state, in.recording.size());
 
     QByteArray expected;
-    const bool spanOk = reference(in.recording, in.options, state.header, expected);
+    qint64 records = 0;
+    const bool spanOk = reference(in.recording, in.options, state.header, expected, records);
     if (!spanOk) {
         if (r.ok || r.code != vorun::FileMappingError)
             fuzz::fail("a refused span converted");
+        return 0;
+    }
+    if (records == 0) {
+        if (r.ok || r.code != vorun::EmptyRange)
+            fuzz::fail("a range without records was not refused");
         return 0;
     }
     if (!r.ok)

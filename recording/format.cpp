@@ -19,8 +19,9 @@ const char *errorText(int code)
         QT_TRANSLATE_NOOP("MainWindow", "File mapping error"),
         QT_TRANSLATE_NOOP("MainWindow", "Internal file error"),
         QT_TRANSLATE_NOOP("MainWindow", "Wrong number of channels"),
+        QT_TRANSLATE_NOOP("MainWindow", "The range holds no records"),
     };
-    if (code < 0 || code > WrongNumberOfChannels)
+    if (code < 0 || code > EmptyRange)
         return texts[InternalFileError];
     return texts[code];
 }

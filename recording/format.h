@@ -39,10 +39,11 @@ enum ErrorCode : int {
     FileMappingError = 9,
     InternalFileError = 10,
     WrongNumberOfChannels = 11,
+    EmptyRange = 12, // the range holds no record: nothing is written
 };
 
 // English message of a code ("" for 0, "Internal file error" for anything
-// unknown). The strings are marked for translation in context "MainWindow",
+// unknown, 13 and up). The strings are marked for translation in context "MainWindow",
 // where the window translates them; the CLI prints them as they are.
 const char *errorText(int code);
 

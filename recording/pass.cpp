@@ -85,6 +85,7 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
             previous = cells[0];
             if (const ErrorCode code = sink.record(cells))
                 return failed(code);
+            ++result.records;
             if (--untilProgress == 0) {
                 untilProgress = kProgressEvery;
                 if (monitor) {
@@ -232,6 +233,7 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
         return result;
     }
     result.ok = true;
+    result.records = i; // every record up to the one the stop rule ended on
     return result;
 }
 
@@ -295,6 +297,8 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
         ? walkBlocks(spanData, rs, state.span.recordCount, stopAfter, sink, monitor, plan, workers,
                      std::move(formatter))
         : walk(spanData, rs, state.span.recordCount, stopAfter, sink, monitor);
+    if (result.ok && result.records == 0)
+        return failed(EmptyRange);
     if (result.ok) {
         if (const ErrorCode code = sink.finish())
             return failed(code);

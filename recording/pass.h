@@ -104,9 +104,12 @@ struct PassResult {
     bool ok = false;       // the pass ran to its end
     bool canceled = false; // the monitor asked to stop
     ErrorCode code = NoError; // when it failed
+    qint64 records = 0;       // records handed to the sink
 };
 
-// Runs the pass over the recording in `file` (named, not open). State is
+// Runs the pass over the recording in `file` (named, not open). A walk that
+// hands no record to the sink fails with EmptyRange: an output of headers
+// alone must not replace an earlier one. State is
 // filled as the pass proceeds, so a caller sees the header copy even when
 // the header was refused. The file is closed again on return.
 PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,

@@ -281,6 +281,10 @@
         <source>the recording ends with %1 bytes that are not a whole record; it may be incomplete</source>
         <translation>в конце записи остаются лишние байты (%1), не составляющие целой записи; возможно, она неполная</translation>
     </message>
+    <message>
+        <source>The range holds no records</source>
+        <translation>В диапазоне нет записей</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -281,6 +281,10 @@
         <source>the recording ends with %1 bytes that are not a whole record; it may be incomplete</source>
         <translation>у кінці запису залишаються зайві байти (%1), що не складають цілого запису; можливо, він неповний</translation>
     </message>
+    <message>
+        <source>The range holds no records</source>
+        <translation>У діапазоні немає записів</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -417,7 +417,8 @@ void TestMainWindow::errorMessages_data()
     QTest::newRow("9") << 9 << "File mapping error";
     QTest::newRow("10") << 10 << "Internal file error";
     QTest::newRow("11") << 11 << "Wrong number of channels";
-    QTest::newRow("12") << 12 << "Internal file error";
+    QTest::newRow("12") << 12 << "The range holds no records";
+    QTest::newRow("13") << 13 << "Internal file error";
     QTest::newRow("-1") << -1 << "Internal file error";
 }
 

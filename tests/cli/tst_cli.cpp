@@ -157,6 +157,7 @@ private Q_SLOTS:
         QTest::newRow("period") << RecordingBuilder().samplePeriod(0).bytes() << QStringList() << "Internal file error";
         QTest::newRow("short") << QByteArray("abc") << QStringList() << "File mapping error";
         QTest::newRow("start past end") << small().bytes() << QStringList{"--start", "5"} << "File mapping error";
+        QTest::newRow("empty range") << RecordingBuilder().bytes() << QStringList() << "The range holds no records";
         QTest::newRow("absolute v1") << RecordingBuilder(small()).version(1).bytes() << QStringList{"--absolute"}
                                      << "no start time in this recording";
     }

@@ -364,7 +364,10 @@ private Q_SLOTS:
             AveragingSink stage(rows, seconds, minMax);
             QFile f(write(b));
             PassContext ctx;
-            QVERIFY(runPass(f, a, stage, nullptr, ctx).ok);
+            const PassResult pass = runPass(f, a, stage, nullptr, ctx);
+            // A range without records is refused before any row is made.
+            QCOMPARE(pass.code, bounds.isEmpty() ? EmptyRange : NoError);
+            QCOMPARE(pass.ok, !bounds.isEmpty());
             QCOMPARE(rows.rows.size(), qMax(0, int(bounds.size()) - 1));
             for (int j = 0; j < rows.rows.size(); ++j) {
                 const int first = bounds[j];

@@ -130,9 +130,6 @@ private Q_SLOTS:
         gaps.channels(2, 0x05).record(0.0, {1, 2});
         QTest::newRow("channels 0 and 2") << gaps.bytes() << true << true << ','
                                           << QByteArray("Time:sec, #0:\xB5" "A, #2:V\n0.0000, 1.0000, 2.0000\n");
-        RecordingBuilder empty;
-        QTest::newRow("empty span, header") << empty.bytes() << true << true << ',' << QByteArray("Time:sec, #0:\xB5" "A, #1:V, #2:V\n");
-        QTest::newRow("empty span, no header") << empty.bytes() << false << true << ',' << QByteArray();
     }
     void lines()
     {
@@ -190,6 +187,49 @@ private Q_SLOTS:
         const PassResult r = runPass(in, a, sink, nullptr, ctx);
         QVERIFY(!r.ok);
         QCOMPARE(r.code, int(FailedToWrite));
+    }
+
+    // Ranges that hold no record: refused with code 12 by both formats,
+    // the earlier output untouched and nothing else written.
+    void emptyRange_data()
+    {
+        QTest::addColumn<QByteArray>("recording");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<bool>("xlsx");
+        RecordingBuilder stopsAtOnce;
+        stopsAtOnce.ramp(5).record(-1.0); // a negative duration: the stop rule ends the walk first
+        for (const bool xlsx : {false, true}) {
+            const char *f = xlsx ? "xlsx" : "csv";
+            QTest::newRow(qPrintable(QStringLiteral("no records, %1").arg(f))) << RecordingBuilder().bytes() << -1LL << xlsx;
+            QTest::newRow(qPrintable(QStringLiteral("length 0, %1").arg(f))) << RecordingBuilder().ramp(30000).bytes() << 0LL << xlsx;
+            QTest::newRow(qPrintable(QStringLiteral("stop rule at once, %1").arg(f))) << stopsAtOnce.bytes() << -1LL << xlsx;
+        }
+    }
+    void emptyRange()
+    {
+        QFETCH(QByteArray, recording);
+        QFETCH(qint64, length);
+        QFETCH(bool, xlsx);
+        QTemporaryDir work;
+        const QString path = work.filePath(QStringLiteral("r.vorun"));
+        const QString target = work.filePath(xlsx ? QStringLiteral("r.xlsx") : QStringLiteral("r.csv"));
+        for (const auto &file : {qMakePair(path, recording), qMakePair(target, QByteArray("earlier\n"))}) {
+            QFile f(file.first);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.second);
+        }
+        Attributes a;
+        a.xlsx = xlsx;
+        a.addHeader = true;
+        a.addCellNames = true;
+        a.convertLength = length;
+        const ConvertResult r = convertRecording(path, target, a, nullptr);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, EmptyRange);
+        QFile check(target);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("earlier\n"));
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
     }
 
     void atomicOutput()

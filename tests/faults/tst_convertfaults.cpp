@@ -98,23 +98,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("lines");
         QTest::newRow("nan") << qQNaN() << 4;
         QTest::newRow("1e300") << 1e300 << 4;
-        QTest::newRow("-1e300") << -1e300 << 0;
+        // The stop rule ends the walk before the first record: nothing to
+        // write, refused as an empty range.
+        QTest::newRow("-1e300") << -1e300 << -1;
     }
     void durationOutOfRange()
     {
         QFETCH(double, duration);
         QFETCH(int, lines);
-        const QString work = makeDir(QStringLiteral("duration"));
+        const QString work = makeDir(QStringLiteral("duration-") + QTest::currentDataTag());
         RecordingBuilder b;
         b.channels(1, 0x01).ramp(3).record(duration, {1.0});
         const QString rec = work + QStringLiteral("/d.vorun");
         QVERIFY(b.writeTo(rec));
         for (const QString &format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
             const Run r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--format"), format, rec});
-            QCOMPARE(r.err, QByteArray());
-            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(r.err, lines < 0 ? rec.toLocal8Bit() + ": The range holds no records\n" : QByteArray());
+            QCOMPARE(r.exitCode, lines < 0 ? 1 : 0);
         }
-        QCOMPARE(readAll(work + QStringLiteral("/d.csv")).count('\n'), lines);
+        if (lines < 0)
+            QCOMPARE(entries(work), QStringList{QStringLiteral("d.vorun")});
+        else
+            QCOMPARE(readAll(work + QStringLiteral("/d.csv")).count('\n'), lines);
     }
 
     // Another process truncates the recording while its records are being

@@ -154,7 +154,9 @@ private Q_SLOTS:
         RecordingBuilder b;
         CollectingSink sink;
         ScriptedMonitor m;
-        QVERIFY(run(write(b), Attributes(), sink, &m).ok);
+        const PassResult r = run(write(b), Attributes(), sink, &m);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, EmptyRange);
         QVERIFY(sink.begun);
         QVERIFY(sink.rows.isEmpty());
         QVERIFY(m.calls.isEmpty());

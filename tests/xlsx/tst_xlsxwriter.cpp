@@ -185,11 +185,6 @@ private Q_SLOTS:
                                          << noLimit << 0 << QStringList{"0s-100s"} << QVector<int>{3};
         }
         {
-            Recording r(1, 0x01, 1000);
-            QTest::newRow("empty span") << r.builder.bytes() << r.records << optionsFor(1000, 100, 10, true)
-                                        << noLimit << 0 << QStringList{"0s-100s"} << QVector<int>{0};
-        }
-        {
             // Jumps of more than a sheet: titles from the same second repeat.
             Recording r(1, 0x01, 1000);
             r.add({0.0, 1}).add({5.1, 2}).add({5.2, 3}).add({5.3, 4});
