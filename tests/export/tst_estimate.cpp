@@ -80,6 +80,10 @@ private Q_SLOTS:
         a.startTime = 1700000000000;
         const QString out = dir.filePath(QStringLiteral("csv.csv"));
         const ConvertResult r = convertRecording(path, out, a, nullptr);
+        if (length == 0) { // nothing to write: refused, so the estimate is never tested against a file
+            QCOMPARE(r.code, EmptyRange);
+            return;
+        }
         QVERIFY(r.ok);
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -129,7 +133,8 @@ private Q_SLOTS:
         QCOMPARE(e.rows, records + 1);
         QCOMPARE(e.sheets, sheets);
         QCOMPARE(e.incomplete(), sheets > maxSheets);
-        QCOMPARE(writtenSheets(path, a), qMin<qint64>(sheets, maxSheets));
+        // No records: refused (an empty range), so no workbook at all.
+        QCOMPARE(writtenSheets(path, a), records == 0 ? -1 : qMin<qint64>(sheets, maxSheets));
     }
 
     void unreadable()
