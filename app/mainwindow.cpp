@@ -12,31 +12,34 @@
 #include "res/resources.h"
 #include "settings/settingsdialog.h"
 #include "widgets/lengthvalidator.h"
+#include "widgets/separatorvalidator.h"
+#include "widgets/statusline.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIntValidator>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QRegExpValidator>
+#include <QShortcut>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <limits>
 
 QPointer<QProgressDialog> MainWindow::progressDialog;
 
 namespace {
-
-const char kGreenMark[] = "<font color='green'>";
 
 int clampToInt(qint64 v)
 {
@@ -66,10 +69,12 @@ MainWindow::MainWindow(QWidget *parent)
         dialog.setDirectory(startFolder);
         if (dialog.exec() != QDialog::Accepted)
             return QString();
-        // The folder being shown, even when a sub-folder is highlighted.
-        return dialog.directory().absolutePath();
+        // The folder the user chose: typed into the name field or
+        // highlighted; the one on display only when nothing was.
+        const QStringList chosen = dialog.selectedFiles();
+        return chosen.isEmpty() ? dialog.directory().absolutePath() : chosen.first();
     };
-    folderOpener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    folderOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     quitAction = [] { QCoreApplication::quit(); };
 
     connect(ui->toolButtonSettings, &QToolButton::clicked, this, &MainWindow::on_settings);
@@ -83,14 +88,30 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->pushButtonStart, &QPushButton::clicked, this, &MainWindow::on_start);
     connect(ui->pushButtonBatch, &QPushButton::clicked, this, &MainWindow::on_batch);
     connect(ui->pushButtonClose, &QPushButton::clicked, this, &MainWindow::requestQuit);
+    // Enter in the name or a range field starts, as Start does.
+    for (QLineEdit *field : {ui->lineEditName, ui->lineEditStart, ui->lineEditLength})
+        connect(field, &QLineEdit::returnPressed, this, &MainWindow::on_start);
+    auto *open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (ui->toolButton->isEnabled())
+            chooseFile();
+    });
 
-    ui->textEditInfo->setEnabled(false);
-    ui->lineEditSeparator->setValidator(
-        new QRegExpValidator(QRegExp(QStringLiteral("[^A-Za-z0-9]{1}"), Qt::CaseSensitive), this));
+    // The summary reads as normal text that can be selected and copied, on
+    // the window's own background, and cannot be edited.
+    ui->textEditInfo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ui->textEditInfo->setTabChangesFocus(true);
+    QPalette summaryColors = ui->textEditInfo->palette();
+    summaryColors.setColor(QPalette::Base, summaryColors.color(QPalette::Window));
+    summaryColors.setColor(QPalette::Text, summaryColors.color(QPalette::WindowText));
+    ui->textEditInfo->setPalette(summaryColors);
+    ui->lineEditSeparator->setValidator(new SeparatorValidator(this));
     ui->pushButtonStart->setEnabled(false);
-    // Owned by the window, so that it goes with it.
+    // Owned by the window, so that they go with it.
     ui->lineEditLength->setValidator(new LengthValidator(-1, int(vorun::kMaxRangeSeconds), this));
+    ui->lineEditStart->setValidator(new LengthValidator(0, int(vorun::kMaxRangeSeconds), this));
     connect(ui->labelStatus, &ClickableLabel::clicked, this, &MainWindow::openOutputFolder);
+    connect(ui->labelStatus, &QLabel::linkActivated, this, &MainWindow::statusLinkActivated);
 
     restore();
     ui->radioButtonTimeAbsolute->setEnabled(false);
@@ -131,7 +152,7 @@ void MainWindow::applyRestored()
     ui->checkBoxAddHeader->setChecked(attributes.addHeader);
     ui->lineEditLength->setText(QString::number(attributes.convertLength));
     ui->spinBoxMaxSheets->setValue(attributes.maxSheets);
-    ui->lineEditSeparator->setText(vorun::separatorText(attributes.separator));
+    ui->lineEditSeparator->setText(SeparatorValidator::textOf(attributes.separator));
     ui->spinBoxSheetSize->setValue(attributes.sheetSize);
     ui->lineEditStart->setText(QString::number(attributes.startSec));
     ui->radioButtonTimeRelative->setChecked(attributes.relativeTime);
@@ -167,10 +188,11 @@ void MainWindow::on_settings()
 {
     SettingsDialog dialog(this);
     dialog.setLanguages(vorun::languageNameList(), languageIndex);
+    dialog.setOutputFolder(attributes.outputFolder);
     // Connected only now, so that filling the list loads nothing.
     connect(&dialog, &SettingsDialog::languageChanged, this, &MainWindow::chooseLanguage);
-    if (dialog.exec() == QDialog::Accepted)
-        qDebug() << "MainWindow::on_settings()";
+    dialog.exec();
+    attributes.outputFolder = dialog.outputFolder();
 }
 
 // ---------------------------------------------------------------------------
@@ -179,6 +201,11 @@ void MainWindow::applyTexts()
 {
     ui->retranslateUi(this);
     setWindowTitle(windowTitle() + QLatin1String(" v." VORUN_VERSION));
+    // The form's texts are back in their new language; so are the summary
+    // and the status, which retranslateUi leaves alone or clears.
+    ui->textEditInfo->setPlainText(vorun::summaryText(summaryInfo));
+    if (renderStatus)
+        renderStatus();
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -209,6 +236,10 @@ void MainWindow::refreshSummary(const QString &fileName)
     SwapFile swapFile;
     QString name = fileName;
     SwapFileInfo info = swapFile.swapFileInfo(name);
+    // A recording typed or dropped moves the remembered folder, as one
+    // chosen does.
+    if (info.valid)
+        attributes.path = QFileInfo(fileName).absolutePath();
     fillAttributes(info);
     fillFileInfo(info);
     ui->toolButtonPreview->setEnabled(info.valid);
@@ -228,7 +259,7 @@ void MainWindow::openPreview()
             delete window;
             if (!result.canceled) {
                 on_swapFileError(result.code);
-                showFailure();
+                showFailure(fileName);
             }
             return;
         }
@@ -275,57 +306,77 @@ void MainWindow::fillAttributes(SwapFileInfo &info)
     attributes.xlsx = ui->radioButtonXlsx->isChecked();
     attributes.addCellNames = ui->checkBoxCellNames->isChecked();
     attributes.addHeader = ui->checkBoxAddHeader->isChecked();
-    attributes.convertLength = ui->lineEditLength->text().toInt();
+    attributes.convertLength = rangeValue(ui->lineEditLength);
     attributes.maxSheets = ui->spinBoxMaxSheets->value();
-    const QByteArray separator = ui->lineEditSeparator->text().trimmed().toLatin1();
-    attributes.separator = separator.isEmpty() ? '\0' : separator.at(0);
+    attributes.separator = SeparatorValidator::separatorOf(ui->lineEditSeparator->text());
     attributes.sheetSize = ui->spinBoxSheetSize->value();
-    attributes.startSec = ui->lineEditStart->text().toInt();
+    attributes.startSec = rangeValue(ui->lineEditStart);
     attributes.relativeTime = ui->radioButtonTimeRelative->isChecked();
     vorun::applySummary(attributes, info);
 }
 
+qint64 MainWindow::rangeValue(QLineEdit *field)
+{
+    QString text = field->text();
+    if (text.isEmpty() || text == QLatin1String("-")) {
+        // The validator's fixup gives the field's lowest value.
+        field->validator()->fixup(text);
+        field->setText(text);
+    }
+    return text.toLongLong();
+}
+
 void MainWindow::fillFileInfo(SwapFileInfo &info)
 {
-    const QString text = vorun::summaryText(info);
+    summaryInfo = info;
     if (info.valid) {
         if (!busy)
             ui->pushButtonStart->setEnabled(true);
-        setStatus(QString());
+        setStatus(nullptr);
         const int top = clampToInt(vorun::wholeSeconds(info.duration));
         delete ui->lineEditStart->validator();
-        ui->lineEditStart->setValidator(new QIntValidator(0, top, this));
+        ui->lineEditStart->setValidator(new LengthValidator(0, top, this));
         if (ui->lineEditStart->text().toLongLong() > info.duration)
             ui->lineEditStart->setText(QString::number(top));
     }
-    ui->textEditInfo->setPlainText(text);
-    if (!info.valid || info.version < 2) {
-        ui->radioButtonTimeAbsolute->setEnabled(false);
+    ui->textEditInfo->setPlainText(vorun::summaryText(info));
+    // Absolute time needs the start time that the summary shows, the rule
+    // vorun-convert follows.
+    const bool startTime = info.valid && info.version >= 2 && info.startTime != 0;
+    ui->radioButtonTimeAbsolute->setEnabled(startTime);
+    if (!startTime)
         ui->radioButtonTimeRelative->setChecked(true);
-    } else {
-        ui->radioButtonTimeAbsolute->setEnabled(true);
-    }
 }
 
 // ---------------------------------------------------------------------------
 // Conversion driver
 
-void MainWindow::setStatus(const QString &richText)
+void MainWindow::setStatus(std::function<void()> render)
 {
-    ui->labelStatus->setText(richText);
+    statusFolder.clear();
+    renderStatus = std::move(render);
+    if (renderStatus)
+        renderStatus();
+    else
+        ui->labelStatus->showMessage(QString());
+}
+
+void MainWindow::showMessage(const QString &color, const QString &text)
+{
+    ui->labelStatus->showMessage(QStringLiteral("<font color='%1'>%2</font>").arg(color, text.toHtmlEscaped()));
 }
 
 void MainWindow::on_start()
 {
     if (busy)
         return;
-    setStatus(QString());
+    setStatus(nullptr);
     QString fileName = ui->lineEditName->text();
     if (QFile::exists(fileName)) {
         QString message = tr("Converting...");
         startConversion(fileName, message);
     } else {
-        setStatus(QStringLiteral("<font color='red'>%1</font>").arg(tr("Wrong file name.")));
+        setStatus([this] { showMessage(QStringLiteral("red"), tr("Wrong file name.")); });
     }
 }
 
@@ -334,7 +385,7 @@ void MainWindow::on_swapFileError(int code)
     errorCode = code;
 }
 
-QString MainWindow::errorString()
+QString MainWindow::errorString() const
 {
     return tr(vorun::errorText(errorCode));
 }
@@ -363,12 +414,13 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     errorCode = 0;
     SwapFile swapFile;
     swapFile.progressLabel = message;
+    swapFile.offerStopBatch = inBatch;
     connect(&swapFile, &SwapFile::swapFileError, this, &MainWindow::on_swapFileError);
     reader = &swapFile;
     SwapFileInfo info = swapFile.swapFileInfo(fileName);
     fillAttributes(info);
 
-    const QString output = vorun::outputPathFor(fileName, attributes.xlsx);
+    const QString output = vorun::outputPathFor(fileName, attributes.xlsx, attributes.outputFolder);
     // The writer gets its own copy: a summary refresh while the run
     // processes events must not change the options under it.
     Attributes options = attributes;
@@ -376,12 +428,18 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     savingClock.start();
     const bool ok = swapFile.convert(fileName, output, options, &MainWindow::setProgress);
     endSaving();
-    if (ok)
+    batchStopped = swapFile.stopBatch;
+    if (ok) {
+        lastOutcome = Outcome::Written;
         showWritten(output);
-    else if (swapFile.canceled)
+    } else if (swapFile.canceled) {
+        lastOutcome = Outcome::Canceled;
         showCanceled();
-    else
-        showFailure();
+    } else {
+        lastOutcome = Outcome::Failed;
+        lastFailure = failureText(errorCode, fileName);
+        showFailure(fileName);
+    }
 
     reader = nullptr;
     converting = false;
@@ -394,20 +452,50 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     return ok;
 }
 
-void MainWindow::showFailure()
+QString MainWindow::outputFolderFor(const QString &recording) const
 {
-    setStatus(QStringLiteral("<font color='red'>%1 %2</font>").arg(tr("Oops! Something went wrong."), errorString()));
+    return attributes.outputFolder.isEmpty() ? QFileInfo(recording).absolutePath() : attributes.outputFolder;
+}
+
+QString MainWindow::failureText(int code, const QString &recording) const
+{
+    QString text = tr(vorun::errorText(code));
+    if (code == vorun::CantCreateOutputFile) {
+        // A recording on a read-only stick or share: its own folder cannot
+        // take the output, and only the settings can say where else to go.
+        const QFileInfo folder(outputFolderFor(recording));
+        if (!folder.isDir() || !folder.isWritable())
+            text += QLatin1String(". ") + tr("Choose an output folder in Settings");
+    }
+    return text;
+}
+
+void MainWindow::showFailure(const QString &recording)
+{
+    const int code = errorCode;
+    setStatus([this, code, recording] {
+        showMessage(QStringLiteral("red"),
+                    tr("Oops! Something went wrong.") + QLatin1Char(' ') + failureText(code, recording));
+    });
 }
 
 void MainWindow::showWritten(const QString &output)
 {
-    // Escaped, so that a path holding '<' or '&' reads as it is.
-    setStatus(QStringLiteral("<font color='green'>%1</font>").arg(output.toHtmlEscaped()));
+    setStatus([this, output] { ui->labelStatus->showPath(QStringLiteral("green"), output); });
+    statusFolder = QFileInfo(output).absolutePath();
 }
 
 void MainWindow::showCanceled()
 {
-    setStatus(QStringLiteral("<font color='%1'>%2</font>").arg(QStringLiteral("blue"), tr("Canceled.")));
+    setStatus([this] { showMessage(QStringLiteral("blue"), tr("Canceled.")); });
+}
+
+void MainWindow::cancelSaving()
+{
+    // The core abandons the workbook at its next save step; the run then
+    // ends as canceled, the earlier output untouched.
+    if (reader)
+        reader->canceled = true;
 }
 
 void MainWindow::showSaving()
@@ -416,8 +504,7 @@ void MainWindow::showSaving()
     savingSince = savingClock.elapsed();
     delete progressDialog;
     progressDialog = new QProgressDialog(tr("Saving..."), tr("Cancel"), 0, 100, this);
-    // The save cannot be interrupted; its outcome replaces this status.
-    connect(progressDialog, &QProgressDialog::canceled, this, &MainWindow::showCanceled);
+    connect(progressDialog, &QProgressDialog::canceled, this, &MainWindow::cancelSaving);
     progressDialog->setWindowModality(Qt::WindowModal);
     progressDialog->show();
     QCoreApplication::processEvents();
@@ -461,41 +548,120 @@ void MainWindow::on_batch()
     attributes.path = QDir(folder).absolutePath();
 
     const QStringList files = vorun::recordingsInFolder(attributes.path);
-    if (files.isEmpty())
+    if (files.isEmpty()) {
+        setStatus([this] { showMessage(QStringLiteral("blue"), tr("No recordings in this folder")); });
         return;
+    }
 
     setBusy(true);
     inBatch = true;
-    const int n = files.size();
-    for (int i = 0; i < n && !quitPending; ++i) {
+    batchTotal = files.size();
+    batchWritten = 0;
+    batchTrouble.clear();
+    batchOutputFolder = outputFolderFor(files.first());
+    for (int i = 0; i < batchTotal && !quitPending; ++i) {
         QString fileName = files.at(i);
-        QString label = tr("Converting") + QStringLiteral(" %1/%2 ...").arg(i + 1).arg(n);
+        QString label = tr("Converting") + QStringLiteral(" %1/%2 ...").arg(i + 1).arg(batchTotal);
         startConversion(fileName, label);
+        const QString name = QFileInfo(fileName).fileName();
+        if (lastOutcome == Outcome::Written)
+            ++batchWritten;
+        else if (lastOutcome == Outcome::Canceled)
+            batchTrouble << BatchTrouble{name, QString()};
+        else
+            batchTrouble << BatchTrouble{name, lastFailure};
+        if (batchStopped)
+            break;
     }
     inBatch = false;
     setBusy(false);
     ui->pushButtonStart->setEnabled(true);
-    if (quitPending)
+    if (quitPending) {
         quitAction();
+        return;
+    }
+    showBatchSummary();
+}
+
+void MainWindow::showBatchSummary()
+{
+    setStatus([this] {
+        int failed = 0;
+        for (const BatchTrouble &t : batchTrouble)
+            failed += t.message.isEmpty() ? 0 : 1;
+        const int canceled = batchTrouble.size() - failed;
+        QString text = batchTotal == 1 ? tr("Converted %1 of %n recording", nullptr, batchTotal)
+                                       : tr("Converted %1 of %n recordings", nullptr, batchTotal);
+        text = text.arg(batchWritten);
+        QStringList parts;
+        if (failed)
+            parts << tr("%n failed", nullptr, failed);
+        if (canceled)
+            parts << tr("%n cancelled", nullptr, canceled);
+        if (!parts.isEmpty())
+            text += QLatin1String("; ") + parts.join(QLatin1String(", "));
+        const int notStarted = batchTotal - batchWritten - batchTrouble.size();
+        if (notStarted > 0)
+            text += QLatin1String("; ") + tr("%n not started", nullptr, notStarted);
+        const QString color = failed ? QStringLiteral("red") : QStringLiteral("green");
+        const QString head = QStringLiteral("<font color='%1'>%2</font>").arg(color, text.toHtmlEscaped());
+        QString tail;
+        if (!batchTrouble.isEmpty())
+            tail = QStringLiteral("&nbsp;&nbsp;<a href='details'>%1</a>").arg(tr("Details").toHtmlEscaped());
+        ui->labelStatus->showPath(color, batchOutputFolder, head, tail, QStringLiteral("folder"));
+    });
+}
+
+void MainWindow::showBatchDetails()
+{
+    delete detailsDialog;
+    auto *dialog = new QDialog(this);
+    detailsDialog = dialog;
+    dialog->setObjectName(QStringLiteral("batchDetails"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(tr("Details"));
+    auto *list = new QPlainTextEdit(dialog);
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QStringList lines;
+    for (const BatchTrouble &t : batchTrouble)
+        lines << t.file + QLatin1String(": ") + (t.message.isEmpty() ? tr("Canceled.") : t.message);
+    list->setPlainText(lines.join(QLatin1Char('\n')));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog->resize(480, 240);
+    dialog->show();
 }
 
 // ---------------------------------------------------------------------------
 // Status line, quitting, drops
 
-void MainWindow::openOutputFolder(QString &text)
+void MainWindow::openOutputFolder()
 {
-    const int at = text.indexOf(QLatin1String(kGreenMark));
-    if (at < 0)
+    if (!statusFolder.isEmpty())
+        openFolder(statusFolder);
+}
+
+void MainWindow::openFolder(const QString &folder)
+{
+    if (folderOpener(QUrl::fromLocalFile(folder)))
         return;
-    QString path = text.mid(at).trimmed();
-    path.remove(QLatin1String(kGreenMark));
-    path.remove(QLatin1String("</font>"));
-    // The path went in escaped (showWritten); undo it, '&' last.
-    path.replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&amp;"), QLatin1String("&"));
-    folderOpener(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    setStatus([this, folder] {
+        const QString text = tr("Can't open the folder (no file manager found)");
+        ui->labelStatus->showPath(QStringLiteral("red"), folder,
+                                  QStringLiteral("<font color='red'>%1</font>").arg(text.toHtmlEscaped()));
+    });
+}
+
+void MainWindow::statusLinkActivated(const QString &link)
+{
+    if (link == QLatin1String("folder"))
+        openFolder(batchOutputFolder);
+    else if (link == QLatin1String("details"))
+        showBatchDetails();
 }
 
 void MainWindow::requestQuit()

@@ -8,11 +8,14 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QVector>
 #include <QPointer>
 #include <QString>
 #include <QTranslator>
 #include <functional>
 
+class QDialog;
+class QLineEdit;
 class QMimeData;
 class QProgressDialog;
 class PreviewWindow;
@@ -34,8 +37,9 @@ public:
     using FileChooser = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
     // Folder chooser for a batch: start folder; the chosen folder or "".
     using FolderChooser = std::function<QString(const QString &)>;
-    // Shows a local folder in the desktop's file browser.
-    using FolderOpener = std::function<void(const QUrl &)>;
+    // Shows a local folder in the desktop's file browser; false when the
+    // desktop has nothing to show it with.
+    using FolderOpener = std::function<bool(const QUrl &)>;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -43,7 +47,7 @@ public:
     void fillAttributes(SwapFileInfo &info);
     void fillFileInfo(SwapFileInfo &info);
     bool startConversion(QString &fileName, QString &message);
-    QString errorString();
+    QString errorString() const;
     static void setProgress(double f);
 
     void setFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
@@ -88,13 +92,27 @@ private:
     void refreshSummary(const QString &fileName);
     void xlsxToggled(bool checked);
     void csvToggled(bool checked);
-    void openOutputFolder(QString &text);
+    void openOutputFolder();
+    void openFolder(const QString &folder);
+    void statusLinkActivated(const QString &link);
     // The preview of the chosen recording, kept while it stays chosen, so
     // that closing and opening it again loses nothing.
     void openPreview();
     void syncPreviewRange();
-    void setStatus(const QString &richText);
     void requestQuit();
+
+    // The status line. Each status is kept as the function that draws it,
+    // so that a change of language draws it again in the new language.
+    void setStatus(std::function<void()> render);
+    void showMessage(const QString &color, const QString &text);
+    // Where the outputs of `recording` go: the output folder of the
+    // settings, or beside the recording.
+    QString outputFolderFor(const QString &recording) const;
+    // The message of the last failure, with a hint where one helps.
+    QString failureText(int code, const QString &recording) const;
+    // An empty range field stands for its lowest value (Start 0, Duration
+    // -1) and shows it again.
+    static qint64 rangeValue(QLineEdit *field);
 
     // Drag and drop of one local file: its path, or "" when the drag carries
     // anything else.
@@ -108,9 +126,20 @@ private:
     // when the run ends.
     void showSaving();
     void endSaving();
-    void showFailure();
+    void showFailure(const QString &recording);
     void showWritten(const QString &output);
     void showCanceled();
+    void cancelSaving();
+
+    // Batch results: the count of each outcome and, for each file that
+    // failed or was cancelled, its message.
+    enum class Outcome { Written, Canceled, Failed };
+    struct BatchTrouble {
+        QString file;
+        QString message;
+    };
+    void showBatchSummary();
+    void showBatchDetails();
 
     Ui::MainWindow *ui;
     Settings settings;
@@ -124,6 +153,19 @@ private:
     FolderChooser folderChooser;
     FolderOpener folderOpener;
     std::function<void()> quitAction;
+
+    SwapFileInfo summaryInfo; // what the summary panel shows
+    std::function<void()> renderStatus;
+    QString statusFolder; // the folder a click on the status opens ("" none)
+
+    Outcome lastOutcome = Outcome::Written;
+    QString lastFailure; // the message of the last failed run
+    bool batchStopped = false;
+    int batchTotal = 0;
+    int batchWritten = 0;
+    QString batchOutputFolder;
+    QVector<BatchTrouble> batchTrouble;
+    QPointer<QDialog> detailsDialog;
 
     bool busy = false;        // a conversion or a batch runs
     bool inBatch = false;     // the running conversions belong to a batch

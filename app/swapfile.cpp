@@ -10,7 +10,9 @@
 #include "recording/summary.h"
 
 #include <QCoreApplication>
-#include <QProgressDialog>
+#include "widgets/progressdialog.h"
+
+#include <QPushButton>
 
 // Moves the dialog and lets the Cancel button through at the walk's
 // progress points.
@@ -96,11 +98,19 @@ void SwapFile::disposeDialog()
 
 void SwapFile::showDialog()
 {
-    conversionDialog = new QProgressDialog(progressLabel, tr("Cancel"), 0, 100);
+    auto *dialog = new ProgressDialog(progressLabel, tr("Cancel"));
+    conversionDialog = dialog;
     connect(conversionDialog, &QProgressDialog::canceled, this, [this] {
         disposeDialog();
         canceled = true;
     });
+    if (offerStopBatch) {
+        connect(dialog->addButton(tr("Stop batch")), &QPushButton::clicked, this, [this] {
+            stopBatch = true;
+            disposeDialog();
+            canceled = true;
+        });
+    }
     conversionDialog->show();
     conversionDialog->setWindowModality(Qt::WindowModal);
     QCoreApplication::processEvents();

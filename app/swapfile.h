@@ -66,6 +66,10 @@ public:
     QProgressDialog *conversionDialog = nullptr;
     bool canceled = false;
     QString progressLabel;
+    // A batch's file: the dialog also offers "Stop batch", which cancels the
+    // file and sets stopBatch.
+    bool offerStopBatch = false;
+    bool stopBatch = false;
 
 signals:
     void swapFileError(int _code);

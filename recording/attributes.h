@@ -12,6 +12,7 @@ enum class TimeFormat : qint8 { Relative = 0, Absolute = 1, DateTime = 2 };
 struct Attributes {
     // User options, also the settings keys.
     QString path;
+    QString outputFolder; // the window's outputs go here; empty: beside the recording
     bool xlsx = false;
     qint32 sheetSize = 100;
     qint32 maxSheets = 10;

@@ -30,6 +30,7 @@ void readMainGroup(QSettings &store, Attributes &a, int &languageIndex)
         return;
     store.beginGroup(kGroup);
     a.path = store.value(QStringLiteral("path"), a.path).toString();
+    a.outputFolder = store.value(QStringLiteral("outputFolder"), a.outputFolder).toString();
     a.xlsx = store.value(QStringLiteral("xlsx"), a.xlsx).toBool();
     a.addCellNames = store.value(QStringLiteral("addCellNames"), a.addCellNames).toBool();
     a.addHeader = store.value(QStringLiteral("addHeader"), a.addHeader).toBool();
@@ -47,6 +48,7 @@ void writeMainGroup(QSettings &store, const Attributes &a, int languageIndex)
 {
     store.beginGroup(kGroup);
     store.setValue(QStringLiteral("path"), a.path);
+    store.setValue(QStringLiteral("outputFolder"), a.outputFolder);
     store.setValue(QStringLiteral("xlsx"), a.xlsx);
     store.setValue(QStringLiteral("addCellNames"), a.addCellNames);
     store.setValue(QStringLiteral("addHeader"), a.addHeader);

@@ -5,9 +5,13 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 SettingsDialog::SettingsDialog(QWidget *parent)
     : QDialog(parent)
@@ -20,6 +24,52 @@ SettingsDialog::SettingsDialog(QWidget *parent)
             [this](int index) { emit languageChanged(index); });
     connect(ui->btnQt, &QPushButton::clicked, this, [this]() { QMessageBox::aboutQt(this, QStringLiteral("Qt")); });
     connect(ui->pushButtonClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    folderChooser = [](QWidget *parentWidget, const QString &start) {
+        return QFileDialog::getExistingDirectory(parentWidget, QString(), start);
+    };
+    linkOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    ui->labelMessage->hide();
+    ui->lineEditOutputFolder->setEnabled(false);
+    connect(ui->radioButtonInto, &QRadioButton::toggled, ui->lineEditOutputFolder, &QLineEdit::setEnabled);
+    connect(ui->toolButtonOutputFolder, &QToolButton::clicked, this, &SettingsDialog::chooseOutputFolder);
+    for (QLabel *link : {ui->label_HomeLink, ui->label_7})
+        connect(link, &QLabel::linkActivated, this, &SettingsDialog::openLink);
+}
+
+void SettingsDialog::setOutputFolder(const QString &folder)
+{
+    ui->lineEditOutputFolder->setText(QDir::toNativeSeparators(folder));
+    (folder.isEmpty() ? ui->radioButtonBeside : ui->radioButtonInto)->setChecked(true);
+}
+
+QString SettingsDialog::outputFolder() const
+{
+    const QString text = ui->lineEditOutputFolder->text().trimmed();
+    if (!ui->radioButtonInto->isChecked() || text.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir::fromNativeSeparators(text));
+}
+
+void SettingsDialog::chooseOutputFolder()
+{
+    const QString start = ui->lineEditOutputFolder->text().trimmed();
+    const QString folder = folderChooser(this, start.isEmpty() ? QDir::homePath() : start);
+    if (!folder.isEmpty())
+        setOutputFolder(folder);
+}
+
+void SettingsDialog::openLink(const QString &link)
+{
+    const bool opened = linkOpener(QUrl(link));
+    ui->labelMessage->setVisible(!opened);
+    setMessageText();
+}
+
+void SettingsDialog::setMessageText()
+{
+    ui->labelMessage->setText(QStringLiteral("<font color='red'>%1</font>")
+                                  .arg(tr("Can't open the link (no web browser found)").toHtmlEscaped()));
 }
 
 SettingsDialog::~SettingsDialog()
@@ -63,5 +113,6 @@ void SettingsDialog::changeEvent(QEvent *event)
         // Re-applying the form texts may put the placeholders back.
         ui->label_VersionNumber->setText(versionLine());
         ui->label_Copyright->setText(copyrightLine());
+        setMessageText();
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
-// The settings and About dialog: the interface language, the program's
-// name, version and build date, the maker's links and the toolkit's About
-// box. It reports a change of language at once and knows nothing of
-// translators or the settings file.
+// The settings and About dialog: the interface language, where outputs are
+// written, the program's name, version and build date, the maker's links and
+// the toolkit's About box. It reports a change of language at once and knows
+// nothing of translators or the settings file.
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QUrl;
 
 namespace Ui {
 class SettingsDialog;
@@ -24,6 +27,18 @@ public:
     // current one.
     void setLanguages(QStringList names, int current);
 
+    // The output folder: "" writes beside the recording.
+    void setOutputFolder(const QString &folder);
+    QString outputFolder() const;
+
+    // The folder chooser of "..." (start folder; the chosen folder or "")
+    // and the desktop hand-off of the links (false when nothing can show
+    // them), replaceable so that the dialog can be driven without a user.
+    using FolderChooser = std::function<QString(QWidget *, const QString &)>;
+    using LinkOpener = std::function<bool(const QUrl &)>;
+    void setFolderChooser(FolderChooser chooser) { folderChooser = std::move(chooser); }
+    void setLinkOpener(LinkOpener opener) { linkOpener = std::move(opener); }
+
     // "1.0.1 (Feb 11 2022)": the application version and the build date.
     static QString versionLine();
     static QString copyrightLine();
@@ -38,6 +53,13 @@ protected:
 
 private:
     void setCodeLines();
+    void chooseOutputFolder();
+    void openLink(const QString &link);
+    // The one message the dialog shows: a link the desktop could not open.
+    void setMessageText();
+
+    FolderChooser folderChooser;
+    LinkOpener linkOpener;
 
     Ui::SettingsDialog *ui;
 };

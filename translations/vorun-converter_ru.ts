@@ -285,6 +285,62 @@
         <source>The range holds no records</source>
         <translation>В диапазоне нет записей</translation>
     </message>
+    <message>
+        <source>Choose an output folder in Settings</source>
+        <translation>Выберите папку для результатов в настройках</translation>
+    </message>
+    <message>
+        <source>No recordings in this folder</source>
+        <translation>В этой папке нет записей</translation>
+    </message>
+    <message numerus="yes">
+        <source>Converted %1 of %n recording</source>
+        <translation>
+            <numerusform>Преобразовано %1 из %n записи</numerusform>
+            <numerusform>Преобразовано %1 из %n записей</numerusform>
+            <numerusform>Преобразовано %1 из %n записей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Converted %1 of %n recordings</source>
+        <translation>
+            <numerusform>Преобразовано %1 из %n записи</numerusform>
+            <numerusform>Преобразовано %1 из %n записей</numerusform>
+            <numerusform>Преобразовано %1 из %n записей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n failed</source>
+        <translation>
+            <numerusform>%n сбой</numerusform>
+            <numerusform>%n сбоя</numerusform>
+            <numerusform>%n сбоев</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cancelled</source>
+        <translation>
+            <numerusform>%n отменена</numerusform>
+            <numerusform>%n отменены</numerusform>
+            <numerusform>%n отменено</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not started</source>
+        <translation>
+            <numerusform>%n не начата</numerusform>
+            <numerusform>%n не начаты</numerusform>
+            <numerusform>%n не начато</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Подробности</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the folder (no file manager found)</source>
+        <translation>Не удалось открыть папку (не найден файловый менеджер)</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
@@ -387,6 +443,26 @@
         <source>&lt;a href=&quot;https://velmorant.example/&quot;&gt;velmorant.example&lt;/a&gt;</source>
         <translation>&lt;a href=&quot;https://velmorant.example/&quot;&gt;velmorant.example&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>Write outputs:</source>
+        <translation>Сохранять результаты:</translation>
+    </message>
+    <message>
+        <source>beside the recording</source>
+        <translation>рядом с записью</translation>
+    </message>
+    <message>
+        <source>into this folder:</source>
+        <translation>в эту папку:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the link (no web browser found)</source>
+        <translation>Не удалось открыть ссылку (не найден браузер)</translation>
+    </message>
 </context>
 <context>
     <name>SwapFile</name>
@@ -437,6 +513,10 @@
     <message>
         <source>Date and time</source>
         <translation>Дата и время</translation>
+    </message>
+    <message>
+        <source>Stop batch</source>
+        <translation>Остановить пакет</translation>
     </message>
 </context>
 </TS>

@@ -285,6 +285,62 @@
         <source>The range holds no records</source>
         <translation>У діапазоні немає записів</translation>
     </message>
+    <message>
+        <source>Choose an output folder in Settings</source>
+        <translation>Виберіть теку для результатів у налаштуваннях</translation>
+    </message>
+    <message>
+        <source>No recordings in this folder</source>
+        <translation>У цій теці немає записів</translation>
+    </message>
+    <message numerus="yes">
+        <source>Converted %1 of %n recording</source>
+        <translation>
+            <numerusform>Перетворено %1 з %n запису</numerusform>
+            <numerusform>Перетворено %1 з %n записів</numerusform>
+            <numerusform>Перетворено %1 з %n записів</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Converted %1 of %n recordings</source>
+        <translation>
+            <numerusform>Перетворено %1 з %n запису</numerusform>
+            <numerusform>Перетворено %1 з %n записів</numerusform>
+            <numerusform>Перетворено %1 з %n записів</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n failed</source>
+        <translation>
+            <numerusform>%n збій</numerusform>
+            <numerusform>%n збої</numerusform>
+            <numerusform>%n збоїв</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cancelled</source>
+        <translation>
+            <numerusform>%n скасований</numerusform>
+            <numerusform>%n скасовані</numerusform>
+            <numerusform>%n скасованих</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not started</source>
+        <translation>
+            <numerusform>%n не розпочатий</numerusform>
+            <numerusform>%n не розпочаті</numerusform>
+            <numerusform>%n не розпочатих</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Подробиці</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the folder (no file manager found)</source>
+        <translation>Не вдалося відкрити теку (не знайдено файлового менеджера)</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
@@ -387,6 +443,26 @@
         <source>&lt;a href=&quot;https://velmorant.example/&quot;&gt;velmorant.example&lt;/a&gt;</source>
         <translation>&lt;a href=&quot;https://velmorant.example/&quot;&gt;velmorant.example&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>Write outputs:</source>
+        <translation>Зберігати результати:</translation>
+    </message>
+    <message>
+        <source>beside the recording</source>
+        <translation>поруч із записом</translation>
+    </message>
+    <message>
+        <source>into this folder:</source>
+        <translation>у цю теку:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the link (no web browser found)</source>
+        <translation>Не вдалося відкрити посилання (не знайдено браузера)</translation>
+    </message>
 </context>
 <context>
     <name>SwapFile</name>
@@ -437,6 +513,10 @@
     <message>
         <source>Date and time</source>
         <translation>Дата і час</translation>
+    </message>
+    <message>
+        <source>Stop batch</source>
+        <translation>Зупинити пакет</translation>
     </message>
 </context>
 </TS>

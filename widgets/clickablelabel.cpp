@@ -7,8 +7,10 @@ ClickableLabel::ClickableLabel(QWidget *parent, Qt::WindowFlags f)
 
 ClickableLabel::~ClickableLabel() = default;
 
-void ClickableLabel::mouseReleaseEvent(QMouseEvent *)
+void ClickableLabel::mouseReleaseEvent(QMouseEvent *event)
 {
+    // The label's own handling first: it activates a link under the pointer.
+    QLabel::mouseReleaseEvent(event);
     // A copy, so that a receiver changing the text it gets leaves the label
     // alone. Button and position do not matter.
     QString text = this->text();

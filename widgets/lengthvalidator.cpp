@@ -28,3 +28,10 @@ QValidator::State LengthValidator::validate(QString &input, int &pos) const
     }
     return number < bottom() ? Invalid : Intermediate;
 }
+
+void LengthValidator::fixup(QString &input) const
+{
+    const QString t = input.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-"))
+        input = QString::number(bottom());
+}

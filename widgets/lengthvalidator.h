@@ -14,4 +14,7 @@ public:
     ~LengthValidator() override;
 
     QValidator::State validate(QString &input, int &pos) const override;
+    // An empty (or bare minus) text becomes the bottom: an empty Duration
+    // means -1, an empty Start 0.
+    void fixup(QString &input) const override;
 };

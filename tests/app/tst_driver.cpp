@@ -3,10 +3,37 @@
 
 #include "appfixture.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Root writes into any folder whatever its mode; without the override
+// capability it obeys the mode as any user does. Dropped for the rest of the
+// process (the files of the test are all its own).
+bool obeyFileModes()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (unsigned cap : {unsigned(CAP_DAC_OVERRIDE), unsigned(CAP_DAC_READ_SEARCH)}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+        data[cap / 32].inheritable &= ~(1u << (cap % 32));
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
 
 class TestDriver : public QObject
 {
@@ -27,8 +54,12 @@ private slots:
     void exitOrCloseDuringRun_data();
     void exitOrCloseDuringRun();
     void batch();
+    void stopBatch();
     void batchCancelledOrEmpty();
+    void batchFolderDialog_data();
     void batchFolderDialog();
+    void outputFolder_data();
+    void outputFolder();
     void exitDuringBatch();
 
 private:
@@ -89,7 +120,7 @@ void TestDriver::csvRun()
 
     MainWindow w;
     QList<QUrl> opened;
-    w.setFolderOpener([&](const QUrl &u) { opened << u; });
+    w.setFolderOpener([&](const QUrl &u) { opened << u; return true; });
     child<QLineEdit>(w, "lineEditName")->setText(path(recording));
     child<QCheckBox>(w, "checkBoxAddHeader")->setChecked(header);
     child<QLineEdit>(w, "lineEditSeparator")->setText(separator);
@@ -207,7 +238,7 @@ void TestDriver::xlsxRun()
     QVERIFY(writeRamp(path("run.2.vorun"), 2500));
     MainWindow w;
     QList<QUrl> opened;
-    w.setFolderOpener([&](const QUrl &u) { opened << u; });
+    w.setFolderOpener([&](const QUrl &u) { opened << u; return true; });
     child<QLineEdit>(w, "lineEditName")->setText(path("run.2.vorun"));
     child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
     QStringList labels;
@@ -277,27 +308,30 @@ void TestDriver::cancel()
 
 void TestDriver::cancelWhileSaving()
 {
-    QVERIFY(writeRamp(path("rec.vorun"), 3000));
+    QVERIFY(writeRamp(path("rec.vorun"), 20000));
+    QFile earlier(path("rec.xlsx"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
+    earlier.close();
     MainWindow w;
     child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
     child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
-    QString statusAfterCancel;
+    bool pressed = false;
     {
         DialogWatcher watcher([&](QProgressDialog *d) {
-            if (d->labelText() == QLatin1String("Saving...") && statusAfterCancel.isEmpty()) {
+            if (d->labelText() == QLatin1String("Saving...") && !pressed) {
                 QVERIFY(d->isModal());
                 QCOMPARE(d->parentWidget(), static_cast<QWidget *>(&w));
                 pressCancel(d);
-                statusAfterCancel = statusOf(w);
+                pressed = true;
             }
         });
         w.on_start();
     }
-    // Cancel shows blue at once; the save is not interrupted and its
-    // outcome replaces the status.
-    QCOMPARE(statusAfterCancel, QStringLiteral("<font color='blue'>Canceled.</font>"));
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("rec.xlsx")));
-    QVERIFY(read(path("rec.xlsx")).startsWith("PK"));
+    // Cancel abandons the save: the earlier workbook stays.
+    QVERIFY(pressed);
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
+    QCOMPARE(read(path("rec.xlsx")), QByteArray("earlier\n"));
+    QCOMPARE(files(), (QStringList{"rec.vorun", "rec.xlsx"}));
 }
 
 void TestDriver::exitOrCloseDuringRun_data()
@@ -349,8 +383,9 @@ void TestDriver::batch()
     QVERIFY(writeRamp(path("b.vorun"), 3000));
     QVERIFY(writeRamp(path("c.VORUN"), 3000));
     QVERIFY(writeRamp(path("A.vorun"), 3000));
+    QVERIFY(RecordingBuilder().version(7).ramp(3).writeTo(path("d.vorun")));
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("sub.vorun")));
-    QVERIFY(writeRamp(path("sub.vorun/d.vorun"), 10));
+    QVERIFY(writeRamp(path("sub.vorun/e.vorun"), 10));
     QFile notes(path("notes.txt"));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.close();
@@ -362,13 +397,23 @@ void TestDriver::batch()
         startFolders << start;
         return dir->path();
     });
+    QList<QUrl> opened;
+    w.setFolderOpener([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
     QStringList labels;
     bool lockedThroughout = true;
+    QStringList buttons;
     {
         DialogWatcher watcher([&](QProgressDialog *d) {
             if (!labels.contains(d->labelText()))
                 labels << d->labelText();
-            if (d->labelText().contains(QLatin1String("2/3")))
+            if (buttons.isEmpty()) {
+                for (const QPushButton *b : d->findChildren<QPushButton *>())
+                    buttons << b->text();
+            }
+            if (d->labelText().contains(QLatin1String("2/4")))
                 pressCancel(d);
             lockedThroughout = lockedThroughout && !child<QPushButton>(w, "pushButtonStart")->isEnabled()
                 && !child<QPushButton>(w, "pushButtonBatch")->isEnabled();
@@ -376,11 +421,24 @@ void TestDriver::batch()
         child<QPushButton>(w, "pushButtonBatch")->click();
     }
     QCOMPARE(startFolders, QStringList{"/start"});
-    QCOMPARE(labels, (QStringList{"Converting 1/3 ...", "Converting 2/3 ...", "Converting 3/3 ..."}));
+    QCOMPARE(labels, (QStringList{"Converting 1/4 ...", "Converting 2/4 ...", "Converting 3/4 ...", "Converting 4/4 ..."}));
+    QCOMPARE(buttons, (QStringList{"Cancel", "Stop batch"}));
     QVERIFY(lockedThroughout);
-    QCOMPARE(files(), (QStringList{"A.csv", "A.vorun", "b.vorun", "c.VORUN", "c.csv", "notes.txt"}));
-    QVERIFY(!QFile::exists(path("sub.vorun/d.csv")));
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("c.csv")));
+    QCOMPARE(files(), (QStringList{"A.csv", "A.vorun", "b.vorun", "c.VORUN", "c.csv", "d.vorun", "notes.txt"}));
+    QVERIFY(!QFile::exists(path("sub.vorun/e.csv")));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Converted 2 of 4 recordings; 1 failed, 1 cancelled</font><br>"
+                                         "<a href='folder' style='color:red'>%1</a>&nbsp;&nbsp;<a href='details'>Details</a>")
+                              .arg(dir->path()));
+    auto *status = child<QLabel>(w, "labelStatus");
+    QCOMPARE(status->toolTip(), dir->path());
+    QMetaObject::invokeMethod(status, "linkActivated", Q_ARG(QString, QStringLiteral("folder")));
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir->path())});
+    QMetaObject::invokeMethod(status, "linkActivated", Q_ARG(QString, QStringLiteral("details")));
+    auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
+    QVERIFY(details && details->isVisible());
+    QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(),
+             QStringLiteral("b.vorun: Canceled.\nd.vorun: Wrong file version"));
+    details->close();
     QCOMPARE(w.attributes.path, dir->path());
     QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
     QVERIFY(child<QPushButton>(w, "pushButtonBatch")->isEnabled());
@@ -402,6 +460,40 @@ void TestDriver::batch()
     QCOMPARE(fileStart, dir->path());
 }
 
+void TestDriver::stopBatch()
+{
+    for (const char *name : {"a.vorun", "b.vorun", "c.vorun"})
+        QVERIFY(writeRamp(path(name), 20000));
+    MainWindow w;
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    QStringList labels;
+    {
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            if (labels.contains(d->labelText()))
+                return;
+            labels << d->labelText();
+            const QList<QPushButton *> buttons = d->findChildren<QPushButton *>();
+            QCOMPARE(buttons.size(), 2);
+            buttons.last()->click();
+        });
+        child<QPushButton>(w, "pushButtonBatch")->click();
+    }
+    QCOMPARE(labels, QStringList{"Converting 1/3 ..."});
+    QVERIFY(statusOf(w).startsWith(
+        "<font color='green'>Converted 0 of 3 recordings; 1 cancelled; 2 not started</font><br>"));
+    QCOMPARE(files(), (QStringList{"a.vorun", "b.vorun", "c.vorun"}));
+    QVERIFY(child<QPushButton>(w, "pushButtonBatch")->isEnabled());
+
+    // A single conversion has no batch to stop.
+    child<QLineEdit>(w, "lineEditName")->setText(path("a.vorun"));
+    int buttons = 0;
+    {
+        DialogWatcher watcher([&](QProgressDialog *d) { buttons = d->findChildren<QPushButton *>().size(); });
+        w.on_start();
+    }
+    QCOMPARE(buttons, 1);
+}
+
 void TestDriver::batchCancelledOrEmpty()
 {
     MainWindow w;
@@ -410,24 +502,36 @@ void TestDriver::batchCancelledOrEmpty()
     w.setFolderChooser([](const QString &) { return QString(); });
     child<QPushButton>(w, "pushButtonBatch")->click();
     QCOMPARE(w.attributes.path, QStringLiteral("/start"));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
 
-    // A folder without recordings converts nothing and shows nothing, but is
+    // A folder without recordings converts nothing and says so, and is
     // remembered.
     w.setFolderChooser([&](const QString &) { return dir->path(); });
     child<QPushButton>(w, "pushButtonBatch")->click();
     QCOMPARE(w.attributes.path, dir->path());
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>Canceled.</font>"));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>No recordings in this folder</font>"));
     QVERIFY(!child<QPushButton>(w, "pushButtonStart")->isEnabled());
     QVERIFY(files().isEmpty());
 }
 
+void TestDriver::batchFolderDialog_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("a sub-folder highlighted") << false;
+    QTest::newRow("another folder typed, Enter") << true;
+}
+
 void TestDriver::batchFolderDialog()
 {
-    // The window's own folder dialog, answered by a timer: a sub-folder is
-    // highlighted and the dialog accepted without opening it.
+    // The window's own folder dialog, answered by a timer: the folder the
+    // user chose is converted, not the one on display.
+    QFETCH(bool, typed);
     QVERIFY(writeRamp(path("top.vorun"), 10));
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
     QVERIFY(writeRamp(path("sub/inner.vorun"), 10));
+    QTemporaryDir other;
+    QVERIFY(writeRamp(other.filePath("far.vorun"), 10));
+    const QString chosen = typed ? other.path() : path("sub");
     MainWindow w;
     w.attributes.path = dir->path();
     bool answered = false;
@@ -447,8 +551,25 @@ void TestDriver::batchFolderDialog()
             options = d->options();
             filters = d->nameFilters();
             shown = d->directory().absolutePath();
-            d->selectFile(QStringLiteral("sub"));
-            QMetaObject::invokeMethod(d, "accept");
+            if (typed) {
+                auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setFocus();
+                QTest::keyClicks(name, chosen);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else {
+                // The folder's list loads in the background; highlight the
+                // sub-folder once it is listed, as a click on it does.
+                auto *list = d->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+                QVERIFY(list);
+                const QModelIndexList found = list->model()->match(
+                    list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole, QStringLiteral("sub"));
+                if (found.isEmpty() && ++tries < 500)
+                    return;
+                QVERIFY(!found.isEmpty());
+                list->setCurrentIndex(found.first());
+                QMetaObject::invokeMethod(d, "accept");
+            }
             answered = true;
             timer.stop();
             return;
@@ -467,9 +588,69 @@ void TestDriver::batchFolderDialog()
     QVERIFY(!options.testFlag(QFileDialog::ShowDirsOnly));
     QCOMPARE(filters, QStringList{"*.vorun"});
     QCOMPARE(shown, dir->path());
-    QCOMPARE(w.attributes.path, dir->path());
-    QVERIFY(QFile::exists(path("top.csv")));
-    QVERIFY(!QFile::exists(path("sub/inner.csv")));
+    QCOMPARE(w.attributes.path, chosen);
+    QVERIFY(!QFile::exists(path("top.csv")));
+    QCOMPARE(QFile::exists(path("sub/inner.csv")), !typed);
+    QCOMPARE(QFile::exists(other.filePath("far.csv")), typed);
+}
+
+void TestDriver::outputFolder_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("one recording") << false;
+    QTest::newRow("a batch") << true;
+}
+
+void TestDriver::outputFolder()
+{
+    // A recording whose folder takes no output: the message says where to
+    // turn; with an output folder set, the outputs go there.
+    QFETCH(bool, batch);
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("stick")));
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("out")));
+    const QString stick = path("stick");
+    QVERIFY(writeRamp(stick + "/rec.vorun", 10));
+    QVERIFY(QFile::setPermissions(stick, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(obeyFileModes());
+    MainWindow w;
+    w.setFolderChooser([&](const QString &) { return stick; });
+    QList<QUrl> opened;
+    w.setFolderOpener([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    auto run = [&] {
+        if (batch) {
+            w.on_batch();
+        } else {
+            child<QLineEdit>(w, "lineEditName")->setText(stick + "/rec.vorun");
+            w.on_start();
+        }
+    };
+    run();
+    const QString hint = QStringLiteral("Can't create output file. Choose an output folder in Settings");
+    if (batch) {
+        QVERIFY(statusOf(w).startsWith("<font color='red'>Converted 0 of 1 recording; 1 failed</font>"));
+        QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, "details"));
+        QCOMPARE(w.findChild<QDialog *>("batchDetails")->findChild<QPlainTextEdit *>()->toPlainText(),
+                 "rec.vorun: " + hint);
+    } else {
+        QCOMPARE(statusOf(w), "<font color='red'>Oops! Something went wrong. " + hint + "</font>");
+    }
+
+    w.attributes.outputFolder = path("out");
+    run();
+    QVERIFY(QFile::exists(path("out/rec.csv")));
+    QCOMPARE(QDir(stick).entryList(QDir::Files), QStringList{"rec.vorun"});
+    if (batch) {
+        QVERIFY(statusOf(w).contains(QStringLiteral(">%1</a>").arg(path("out"))));
+        QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, "folder"));
+    } else {
+        QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("out/rec.csv")));
+        QTest::mouseRelease(child<QLabel>(w, "labelStatus"), Qt::LeftButton);
+    }
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path("out"))});
+    QVERIFY(QFile::setPermissions(stick, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 void TestDriver::exitDuringBatch()

@@ -5,8 +5,26 @@
 #include "widgets/lengthvalidator.h"
 
 #include <QMimeData>
+#include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// The contrast ratio of two colours, 1 to 21, from their relative luminance.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -34,6 +52,12 @@ private slots:
     void statusClick_data();
     void statusClick();
     void languageChangeKeepsTitle();
+    void typedRecordingMovesFolder();
+    void keyboard_data();
+    void keyboard();
+    void tabOrder();
+    void longStatusKeepsWindowSize_data();
+    void longStatusKeepsWindowSize();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -78,8 +102,15 @@ void TestMainWindow::stateAfterConstruction()
     QVERIFY(!child<QRadioButton>(w, "radioButtonTimeAbsolute")->isEnabled());
     QVERIFY(!child<QPushButton>(w, "pushButtonStart")->isEnabled());
     QVERIFY(child<QPushButton>(w, "pushButtonBatch")->isEnabled());
-    QVERIFY(!child<QTextEdit>(w, "textEditInfo")->isEnabled());
-    QVERIFY(child<QTextEdit>(w, "textEditInfo")->isReadOnly());
+    // The summary: enabled, so that it reads at normal contrast and can be
+    // selected and copied, but not edited.
+    auto *summary = child<QTextEdit>(w, "textEditInfo");
+    QVERIFY(summary->isEnabled());
+    QVERIFY(summary->isReadOnly());
+    QCOMPARE(summary->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QVERIFY2(contrast(summary->palette().color(QPalette::Text), summary->palette().color(QPalette::Base)) >= 4.5,
+             qPrintable(QString::number(contrast(summary->palette().color(QPalette::Text),
+                                                 summary->palette().color(QPalette::Base)))));
     QVERIFY(child<QTextEdit>(w, "textEditInfo")->toPlainText().isEmpty());
     QVERIFY(child<QLineEdit>(w, "lineEditName")->text().isEmpty());
     QVERIFY(statusOf(w).isEmpty());
@@ -93,14 +124,18 @@ void TestMainWindow::stateAfterConstruction()
     const QValidator *separator = child<QLineEdit>(w, "lineEditSeparator")->validator();
     QVERIFY(separator);
     int pos = 0;
-    for (const char *bad : {"a", "Z", "7", ";;"}) {
-        QString s = QLatin1String(bad);
-        QCOMPARE(separator->validate(s, pos), QValidator::Invalid);
+    for (const char *bad : {"a", "Z", "7", ";;", ".", "+", "-", "\"", ":", "\x01", "\x7f", "\\x", "\\tt"}) {
+        QString s = QString::fromLatin1(bad);
+        QVERIFY2(separator->validate(s, pos) == QValidator::Invalid, bad);
     }
-    for (const char *good : {";", "\t", " ", "\xa7"}) {
+    QString euro(QChar(0x20AC));
+    QCOMPARE(separator->validate(euro, pos), QValidator::Invalid);
+    for (const char *good : {";", "\t", " ", "\xa7", "\\t", "|"}) {
         QString s = QString::fromLatin1(good);
-        QCOMPARE(separator->validate(s, pos), QValidator::Acceptable);
+        QVERIFY2(separator->validate(s, pos) == QValidator::Acceptable, good);
     }
+    QString backslash = QStringLiteral("\\");
+    QCOMPARE(separator->validate(backslash, pos), QValidator::Intermediate);
 }
 
 void TestMainWindow::summary_data()
@@ -121,7 +156,7 @@ void TestMainWindow::summary_data()
         << "File format version: 2\nStart time: Fri Feb 11 12:00:00 2022 GMT\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000kHz\n"
         << true;
     QTest::newRow("version 2 without start") << 2 << qint64(0) << 3 << 1
-        << "File format version: 2\nDuration: 12.5 sec\nChannels: 1\nSample rate: 3.333kHz\n" << true;
+        << "File format version: 2\nDuration: 12.5 sec\nChannels: 1\nSample rate: 3.333kHz\n" << false;
 }
 
 void TestMainWindow::summary()
@@ -197,9 +232,10 @@ void TestMainWindow::startFieldRangeAndClamp()
         s = QLatin1String(outside);
         QVERIFY2(v->validate(s, pos) != QValidator::Acceptable, outside);
     }
+    // A number above the end cannot be typed at all.
     start->clear();
     QTest::keyClicks(start, QStringLiteral("15"));
-    QVERIFY(!start->hasAcceptableInput());
+    QCOMPARE(start->text(), QStringLiteral("1"));
 }
 
 void TestMainWindow::formatOptions()
@@ -226,10 +262,11 @@ void TestMainWindow::fillAttributesControls_data()
     QTest::addColumn<int>("separatorByte");
     QTest::addColumn<qint64>("startSec");
     QTest::addColumn<qint64>("convertLength");
-    QTest::newRow("semicolon, trimmed") << " ; " << "5" << "30" << int(';') << qint64(5) << qint64(30);
-    QTest::newRow("single space") << " " << "0" << "-1" << 0 << qint64(0) << qint64(-1);
-    QTest::newRow("empty") << "" << "" << "" << 0 << qint64(0) << qint64(0);
-    QTest::newRow("outside Latin-1") << QString(QChar(0x20AC)) << "abc" << "x" << int('?') << qint64(0) << qint64(0);
+    QTest::newRow("semicolon") << ";" << "5" << "30" << int(';') << qint64(5) << qint64(30);
+    QTest::newRow("space") << " " << "0" << "-1" << int(' ') << qint64(0) << qint64(-1);
+    QTest::newRow("tab typed as \\t") << "\\t" << "1" << "0" << int('\t') << qint64(1) << qint64(0);
+    QTest::newRow("empty: start 0, to the end") << "" << "" << "" << 0 << qint64(0) << qint64(-1);
+    QTest::newRow("bare minus") << "," << "-" << "-" << int(',') << qint64(0) << qint64(-1);
     QTest::newRow("section sign") << QString(QChar(0xA7)) << "7" << "10000000" << 0xA7 << qint64(7) << qint64(10000000);
 }
 
@@ -261,6 +298,9 @@ void TestMainWindow::fillAttributesControls()
     QVERIFY(w.attributes.relativeTime);
     QCOMPARE(w.attributes.sheetSize, 7);
     QCOMPARE(w.attributes.maxSheets, 3);
+    // An empty range field shows its value again.
+    QCOMPARE(child<QLineEdit>(w, "lineEditStart")->text(), QString::number(startSec));
+    QCOMPARE(child<QLineEdit>(w, "lineEditLength")->text(), QString::number(convertLength));
 }
 
 void TestMainWindow::fillAttributesSummary()
@@ -435,41 +475,196 @@ void TestMainWindow::errorMessages()
 
 void TestMainWindow::statusClick_data()
 {
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QString>("opened");
-    QTest::newRow("green") << "<font color='green'>/data/runs/a.1.csv</font>" << "/data/runs";
-    QTest::newRow("green, padded") << "  <font color='green'>/data/x.xlsx</font> " << "/data";
-    QTest::newRow("green, escaped path") << "<font color='green'>/data/R&amp;D &lt;1&gt;/a.csv</font>" << "/data/R&D <1>";
-    QTest::newRow("red") << "<font color='red'>Oops! Something went wrong. Can't open file</font>" << "";
-    QTest::newRow("blue") << "<font color='blue'>Canceled.</font>" << "";
-    QTest::newRow("double quotes") << "<font color=\"green\">/data/a.csv</font>" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a file manager") << true;
+    QTest::newRow("no file manager") << false;
 }
 
 void TestMainWindow::statusClick()
 {
-    QFETCH(QString, status);
-    QFETCH(QString, opened);
+    QFETCH(bool, opens);
+    QVERIFY(writeRamp(path("R&D <1>.vorun"), 5));
     MainWindow w;
     QList<QUrl> urls;
-    w.setFolderOpener([&](const QUrl &u) { urls << u; });
+    w.setFolderOpener([&](const QUrl &u) {
+        urls << u;
+        return opens;
+    });
     auto *label = child<QLabel>(w, "labelStatus");
-    label->setText(status);
+    auto *name = child<QLineEdit>(w, "lineEditName");
+    // Nothing to open before a conversion, nor after a failure.
     QTest::mouseRelease(label, Qt::LeftButton);
-    if (opened.isEmpty())
-        QVERIFY(urls.isEmpty());
-    else
-        QCOMPARE(urls, QList<QUrl>{QUrl::fromLocalFile(opened)});
+    name->setText(path("missing.vorun"));
+    w.on_start();
+    QTest::mouseRelease(label, Qt::LeftButton);
+    QVERIFY(urls.isEmpty());
+
+    name->setText(path("R&D <1>.vorun"));
+    w.on_start();
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("R&D <1>.csv").toHtmlEscaped()));
+    QCOMPARE(label->toolTip(), path("R&D <1>.csv"));
+    QTest::mouseRelease(label, Qt::LeftButton);
+    QCOMPARE(urls, QList<QUrl>{QUrl::fromLocalFile(dir->path())});
+    if (opens) {
+        QVERIFY(statusOf(w).startsWith("<font color='green'>"));
+    } else {
+        QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Can't open the folder (no file manager found)</font>"
+                                             "<br><font color='red'>%1</font>")
+                                  .arg(dir->path().toHtmlEscaped()));
+        QTest::mouseRelease(label, Qt::LeftButton);
+        QCOMPARE(urls.size(), 1);
+    }
 }
 
 void TestMainWindow::languageChangeKeepsTitle()
 {
+    QVERIFY(writeRamp(path("rec.vorun"), 5));
     MainWindow w;
-    child<QLabel>(w, "labelStatus")->setText(QStringLiteral("<font color='blue'>Canceled.</font>"));
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    const QString summary = child<QTextEdit>(w, "textEditInfo")->toPlainText();
+    w.on_start();
+    const QString status = statusOf(w);
     QEvent change(QEvent::LanguageChange);
     QApplication::sendEvent(&w, &change);
     QCOMPARE(w.windowTitle(), QStringLiteral("VORUN converter v.1.0.1"));
-    QVERIFY(statusOf(w).isEmpty());
+    // Drawn again, not cleared by the form's texts.
+    QCOMPARE(statusOf(w), status);
+    QCOMPARE(child<QTextEdit>(w, "textEditInfo")->toPlainText(), summary);
+}
+
+void TestMainWindow::typedRecordingMovesFolder()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(writeRamp(path("sub/a.vorun"), 5));
+    MainWindow w;
+    w.attributes.path = QStringLiteral("/before");
+    auto *name = child<QLineEdit>(w, "lineEditName");
+    name->setText(path("sub/missing.vorun"));
+    QCOMPARE(w.attributes.path, QStringLiteral("/before"));
+    name->setText(path("sub/a.vorun"));
+    QCOMPARE(w.attributes.path, path("sub"));
+    QString start;
+    w.setFileChooser([&](QWidget *, const QString &, const QString &folder, const QString &) {
+        start = folder;
+        return QString();
+    });
+    child<QToolButton>(w, "toolButton")->click();
+    QCOMPARE(start, path("sub"));
+}
+
+void TestMainWindow::keyboard_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("file name") << "lineEditName";
+    QTest::newRow("start") << "lineEditStart";
+    QTest::newRow("duration") << "lineEditLength";
+}
+
+void TestMainWindow::keyboard()
+{
+    QFETCH(QString, field);
+    QVERIFY(writeRamp(path("rec.vorun"), 5));
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    auto *edit = w.findChild<QLineEdit *>(field);
+    edit->setFocus();
+    int asked = 0;
+    w.setFileChooser([&](QWidget *, const QString &, const QString &, const QString &) {
+        ++asked;
+        return QString();
+    });
+    QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(asked, 1);
+
+    if (field == QLatin1String("lineEditLength"))
+        edit->clear(); // empty still starts: to the end
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("rec.csv")));
+    QVERIFY(QFile(path("rec.csv")).size() > 0);
+    if (field == QLatin1String("lineEditLength"))
+        QCOMPARE(edit->text(), QStringLiteral("-1"));
+}
+
+void TestMainWindow::tabOrder()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    child<QPushButton>(w, "pushButtonStart")->setEnabled(true);
+    child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+    child<QLineEdit>(w, "lineEditName")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 20; ++i) {
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    // The checked button of each exclusive group takes the focus; the CSV
+    // options are off while XLSX is chosen.
+    const QStringList expected{"lineEditName", "toolButton", "toolButtonSettings", "textEditInfo", "radioButtonXlsx",
+                               "spinBoxSheetSize", "spinBoxMaxSheets", "checkBoxCellNames", "radioButtonTimeRelative",
+                               "lineEditStart", "lineEditLength", "pushButtonBatch", "pushButtonStart",
+                               "pushButtonClose"};
+    QCOMPARE(order.mid(0, expected.size()), expected);
+    QCOMPARE(order.at(expected.size()), expected.first());
+}
+
+void TestMainWindow::longStatusKeepsWindowSize_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("150 characters") << 150;
+    QTest::newRow("232 characters") << 232;
+}
+
+void TestMainWindow::longStatusKeepsWindowSize()
+{
+    QFETCH(int, length);
+    QString folder = dir->path();
+    // Folders of up to 40 characters until the output's path has `length`.
+    while (folder.size() < length - 8) {
+        const int rest = length - 8 - folder.size() - 1;
+        folder += QLatin1Char('/') + QString(rest > 45 ? 40 : rest, QLatin1Char('d'));
+    }
+    QVERIFY(QDir().mkpath(folder));
+    const QString recording = folder + QLatin1String("/rec.vorun");
+    QVERIFY(writeRamp(recording, 5));
+    const QString output = folder + QLatin1String("/rec.csv");
+    QCOMPARE(output.size(), length);
+
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize size = w.size();
+    child<QLineEdit>(w, "lineEditName")->setText(recording);
+    w.on_start();
+    QCoreApplication::processEvents();
+    auto *status = child<QLabel>(w, "labelStatus");
+    QCOMPARE(w.size(), size);
+    QVERIFY(w.minimumSizeHint().width() <= size.width());
+    QCOMPARE(status->toolTip(), output);
+    QVERIFY2(status->text().contains(QChar(0x2026)), qPrintable(status->text()));
+    QVERIFY(status->text().endsWith("/rec.csv</font>"));
+    QVERIFY(QFontMetrics(status->font()).horizontalAdvance(QTextDocumentFragment::fromHtml(status->text()).toPlainText())
+            <= status->contentsRect().width());
+    QVERIFY(status->geometry().right() <= w.centralWidget()->width());
+
+    // A long message wraps instead.
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    QVERIFY(RecordingBuilder().version(7).ramp(3).writeTo(path("a very long name of a refused recording.vorun")));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(writeRamp(path(QStringLiteral("b%1.vorun").arg(i)), 3));
+    QVERIFY(writeRamp(path("c.vorun"), 3));
+    w.on_batch();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.size(), size);
+    QVERIFY(status->height() > 2 * QFontMetrics(status->font()).height());
+    QVERIFY(w.minimumSizeHint().width() <= size.width());
+
+    // Shrinking back is allowed again.
+    w.resize(size.width() - 20, size.height());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.width(), size.width() - 20);
 }
 
 QTEST_MAIN(TestMainWindow)

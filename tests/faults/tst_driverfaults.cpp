@@ -249,7 +249,7 @@ private Q_SLOTS:
             QCOMPARE(readAll(output).count('\n'), 200000);
     }
 
-    // A batch over recordings that are all refused: one red status, and no
+    // A batch over recordings that are all refused: a red summary, and no
     // conversion dialog left on screen by the failed files while the batch
     // runs on (their deletion waits for the event loop).
     void batchOfRefusedRecordings()
@@ -266,7 +266,8 @@ private Q_SLOTS:
             w.on_batch();
         }
         QCOMPARE(w.errorCode, 1);
-        QCOMPARE(statusOf(w), redStatus("Wrong file version"));
+        QVERIFY2(statusOf(w).startsWith("<font color='red'>Converted 0 of 3 recordings; 3 failed</font>"),
+                 qPrintable(statusOf(w)));
         QCOMPARE(mostVisible, 1);
         QVERIFY(visibleProgressDialogs().isEmpty());
         QCOMPARE(::entries(folder), (QStringList{"a.vorun", "b.vorun", "c.vorun"}));

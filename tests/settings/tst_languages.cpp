@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -104,7 +105,7 @@ private slots:
     void init() { QDir(QFileInfo(iniPath()).absolutePath()).removeRecursively(); }
 
     // Neither folder nor file: the defaults show; the exit writes "Main"
-    // with all eleven keys.
+    // with all twelve keys.
     void firstStart()
     {
         QVERIFY(!QFileInfo::exists(QFileInfo(iniPath()).absolutePath()));
@@ -132,8 +133,9 @@ private slots:
         s.beginGroup("Main");
         QStringList keys = s.childKeys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "convertLength", "language", "maxSheets", "path",
-                                    "relativeTime", "separator", "sheetSize", "startSec", "xlsx"}));
+        QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "convertLength", "language", "maxSheets",
+                                    "outputFolder", "path", "relativeTime", "separator", "sheetSize", "startSec",
+                                    "xlsx"}));
         QCOMPARE(s.value("convertLength").toLongLong(), qint64(-1));
         QCOMPARE(s.value("language").toInt(), 0);
         QCOMPARE(s.value("separator").toString(), QString(","));
@@ -278,6 +280,73 @@ private slots:
         QVERIFY(out.open(QIODevice::ReadOnly));
         const QByteArray text = out.readAll();
         QVERIFY2(text.startsWith(start), text.constData());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // In every language: a long path and a batch summary leave the window's
+    // size alone, the counts take their plural forms, and the settings
+    // dialog has room for all its rows. A change of language redraws the
+    // summary panel and the status at once.
+    void formInEachLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("batch");
+        QTest::addColumn<QString>("summaryAfterSwitch");
+        QTest::newRow("English") << 0 << "Converted 3 of 5 recordings; 2 failed" << ru("Версия формата файла: 2");
+        QTest::newRow("Russian") << 1 << ru("Преобразовано 3 из 5 записей; 2 сбоя") << ru("Версія формату файлу: 2");
+        QTest::newRow("Ukrainian") << 2 << ru("Перетворено 3 з 5 записів; 2 збої") << "File format version: 2";
+    }
+    void formInEachLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, batch);
+        QFETCH(QString, summaryAfterSwitch);
+        writeIni(QByteArray("[Main]\nlanguage=") + QByteArray::number(language) + "\n");
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        while (folder.size() < 220)
+            folder += "/" + QString(30, QLatin1Char('x'));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 5; ++i) {
+            RecordingBuilder b;
+            if (i >= 3)
+                b.version(7);
+            QVERIFY(b.ramp(3).writeTo(folder + QStringLiteral("/r%1.vorun").arg(i)));
+        }
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QSize size = w.size();
+        auto *status = child<QLabel>(w, "labelStatus");
+        child<QLineEdit>(w, "lineEditName")->setText(folder + "/r0.vorun");
+        w.on_start();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.size(), size);
+        QCOMPARE(status->toolTip(), folder + "/r0.csv");
+
+        w.setFolderChooser([&](const QString &) { return folder; });
+        w.on_batch();
+        QCoreApplication::processEvents();
+        QVERIFY2(status->text().startsWith("<font color='red'>" + batch + "</font><br>"), qPrintable(status->text()));
+        QCOMPARE(w.size(), size);
+        QVERIFY(w.minimumSizeHint().width() <= size.width());
+
+        child<QLineEdit>(w, "lineEditName")->setText(folder + "/r0.vorun");
+        const QString before = status->text();
+        withSettingsDialog(
+            w,
+            [&](SettingsDialog &d) {
+                d.show();
+                QVERIFY(d.size().width() >= d.minimumSizeHint().width());
+                QVERIFY(d.size().height() >= d.minimumSizeHint().height());
+                child<QComboBox>(d, "comboBoxLanguages")->setCurrentIndex((language + 1) % 3);
+                deliverLanguageChange();
+            },
+            pressClose);
+        QVERIFY(child<QTextEdit>(w, "textEditInfo")->toPlainText().startsWith(summaryAfterSwitch));
+        QVERIFY(!status->text().isEmpty());
+        QVERIFY(status->text() != before);
+        QCOMPARE(w.size(), size);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -1,4 +1,4 @@
-// The settings file (location, group "Main", the eleven keys and their
+// The settings file (location, group "Main", the twelve keys and their
 // conversions both ways) and the lookup of translation files.
 
 #include "settings/languages.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-const QStringList kKeys = {"path", "xlsx", "addCellNames", "addHeader", "convertLength", "maxSheets",
+const QStringList kKeys = {"path", "outputFolder", "xlsx", "addCellNames", "addHeader", "convertLength", "maxSheets",
                            "separator", "sheetSize", "startSec", "relativeTime", "language"};
 
 // The folder that holds the .qm files the build made (beside the program).
@@ -59,7 +59,7 @@ private slots:
     }
 
     // First start: nothing there, nothing read; at exit the folder and the
-    // file appear with all eleven keys of "Main".
+    // file appear with all twelve keys of "Main".
     void firstStartThenExit()
     {
         const QString folder = QFileInfo(Settings::localDataPath("x")).absolutePath();
@@ -90,6 +90,7 @@ private slots:
         expected.sort();
         QCOMPARE(keys, expected);
         QCOMPARE(back.value("convertLength").toString(), QString("-1"));
+        QCOMPARE(back.value("outputFolder").toString(), QString());
         QCOMPARE(back.value("separator").toString(), QString(","));
         QCOMPARE(back.value("relativeTime").toString(), QString("true"));
     }
@@ -98,6 +99,7 @@ private slots:
     {
         Attributes a;
         a.path = QString::fromUtf8("/data/измерения 2");
+        a.outputFolder = QString::fromUtf8("/mnt/результаты");
         a.xlsx = true;
         a.addCellNames = true;
         a.addHeader = true;
@@ -116,6 +118,7 @@ private slots:
         QSettings s(ini(), QSettings::IniFormat);
         vorun::readMainGroup(s, b, language);
         QCOMPARE(b.path, a.path);
+        QCOMPARE(b.outputFolder, a.outputFolder);
         QCOMPARE(b.xlsx, true);
         QCOMPARE(b.addCellNames, true);
         QCOMPARE(b.addHeader, true);

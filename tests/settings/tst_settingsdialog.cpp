@@ -6,6 +6,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QUrl>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,7 +28,10 @@ private slots:
     {
         SettingsDialog d;
         QCOMPARE(d.objectName(), QString("SettingsDialog"));
-        QCOMPARE(d.size(), QSize(380, 340));
+        QCOMPARE(d.size(), QSize(400, 420));
+        // Room for every row: nothing is squeezed below its minimum.
+        QVERIFY(d.size().width() >= d.minimumSizeHint().width());
+        QVERIFY(d.size().height() >= d.minimumSizeHint().height());
         QCOMPARE(d.windowTitle(), QString("Settings"));
         QCOMPARE(d.findChild<QLabel *>("label")->text(), QString("Language"));
         QCOMPARE(d.findChild<QLabel *>("labelFullName")->text(), QString("Velmorant ULK Converter"));
@@ -36,11 +44,12 @@ private slots:
         QVERIFY(d.findChild<QPushButton *>("btnQt")->text().isEmpty());
 
         auto *home = d.findChild<QLabel *>("label_HomeLink");
-        QVERIFY(home->openExternalLinks());
         QVERIFY(home->text().contains("href=\"https://velmorant.example/\""));
         auto *manual = d.findChild<QLabel *>("label_7");
-        QVERIFY(manual->openExternalLinks());
         QVERIFY(manual->text().contains(">User Manual<"));
+        QCOMPARE(d.findChild<QLabel *>("labelOutput")->text(), QString("Write outputs:"));
+        QCOMPARE(d.findChild<QRadioButton *>("radioButtonBeside")->text(), QString("beside the recording"));
+        QCOMPARE(d.findChild<QRadioButton *>("radioButtonInto")->text(), QString("into this folder:"));
 
         // The images come from the resources at their sizes.
         QCOMPARE(d.findChild<QLabel *>("labelIcon")->size(), QSize(64, 64));
@@ -117,6 +126,79 @@ private slots:
         QCOMPARE(d.windowTitle(), QString("Settings"));
         QCOMPARE(version->text(), SettingsDialog::versionLine());
         QCOMPARE(copyright->text(), SettingsDialog::copyrightLine());
+    }
+
+    // "beside the recording" is the empty folder; a folder typed or chosen
+    // with "..." is taken only with "into this folder".
+    void outputFolder()
+    {
+        SettingsDialog d;
+        auto *beside = d.findChild<QRadioButton *>("radioButtonBeside");
+        auto *into = d.findChild<QRadioButton *>("radioButtonInto");
+        auto *edit = d.findChild<QLineEdit *>("lineEditOutputFolder");
+        d.setOutputFolder(QString());
+        QVERIFY(beside->isChecked());
+        QVERIFY(!edit->isEnabled());
+        QCOMPARE(d.outputFolder(), QString());
+
+        d.setOutputFolder("/mnt/out");
+        QVERIFY(into->isChecked());
+        QVERIFY(edit->isEnabled());
+        QCOMPARE(d.outputFolder(), QString("/mnt/out"));
+        edit->setText(" /mnt/other/ ");
+        QCOMPARE(d.outputFolder(), QString("/mnt/other"));
+        beside->setChecked(true);
+        QCOMPARE(d.outputFolder(), QString());
+        into->setChecked(true);
+        edit->clear();
+        QCOMPARE(d.outputFolder(), QString());
+
+        QStringList starts;
+        QString answer = "/data/results";
+        QWidget *parentSeen = nullptr;
+        d.setFolderChooser([&](QWidget *parent, const QString &start) {
+            parentSeen = parent;
+            starts << start;
+            return answer;
+        });
+        beside->setChecked(true);
+        d.findChild<QToolButton *>("toolButtonOutputFolder")->click();
+        QVERIFY(into->isChecked());
+        QCOMPARE(d.outputFolder(), QString("/data/results"));
+        answer.clear(); // cancelled: nothing changes
+        d.findChild<QToolButton *>("toolButtonOutputFolder")->click();
+        QCOMPARE(d.outputFolder(), QString("/data/results"));
+        QCOMPARE(starts, (QStringList{QDir::homePath(), "/data/results"}));
+        QCOMPARE(parentSeen, &d);
+    }
+
+    // A link the desktop cannot open says so in the dialog.
+    void links_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a browser") << true;
+        QTest::newRow("no browser") << false;
+    }
+    void links()
+    {
+        QFETCH(bool, opens);
+        SettingsDialog d;
+        d.show();
+        QList<QUrl> asked;
+        d.setLinkOpener([&](const QUrl &u) {
+            asked << u;
+            return opens;
+        });
+        auto *message = d.findChild<QLabel *>("labelMessage");
+        QVERIFY(!message->isVisible());
+        for (const char *name : {"label_HomeLink", "label_7"})
+            QMetaObject::invokeMethod(d.findChild<QLabel *>(name), "linkActivated",
+                                      Q_ARG(QString, name == QByteArray("label_7") ? "https://velmorant.example/manual"
+                                                                                   : "https://velmorant.example/"));
+        QCOMPARE(asked, (QList<QUrl>{QUrl("https://velmorant.example/"), QUrl("https://velmorant.example/manual")}));
+        QCOMPARE(message->isVisible(), !opens);
+        if (!opens)
+            QCOMPARE(message->text(), QString("<font color='red'>Can't open the link (no web browser found)</font>"));
     }
 
     void closing_data()

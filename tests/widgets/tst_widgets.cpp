@@ -1,7 +1,11 @@
 #include "widgets/clickablelabel.h"
 #include "widgets/lengthvalidator.h"
+#include "widgets/progressdialog.h"
+#include "widgets/statusline.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 class TestWidgets : public QObject
@@ -17,6 +21,8 @@ private slots:
     void labelClicked_data();
     void labelClicked();
     void labelReceiverCannotChangeText();
+    void statusLineElides();
+    void progressDialogButtons();
 };
 
 void TestWidgets::lengthValidator_data()
@@ -119,6 +125,61 @@ void TestWidgets::labelReceiverCannotChangeText()
     connect(&label, &ClickableLabel::clicked, this, [](QString &t) { t = QStringLiteral("changed"); });
     QTest::mouseRelease(&label, Qt::LeftButton);
     QCOMPARE(label.text(), QStringLiteral("<font color='green'>/a/b.csv</font>"));
+}
+
+void TestWidgets::statusLineElides()
+{
+    QWidget top;
+    auto *line = new StatusLine(&top);
+    line->setGeometry(0, 0, 200, 40);
+    const QString path = QStringLiteral("/data/") + QString(120, QLatin1Char('x')) + QStringLiteral("/end.csv");
+    line->showPath(QStringLiteral("green"), path);
+    // Not on screen: no width to elide to yet.
+    QCOMPARE(line->text(), QStringLiteral("<font color='green'>%1</font>").arg(path));
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    const QFontMetrics metrics(line->font());
+    auto shownWidth = [&] { return metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(line->text()).toPlainText()); };
+    QVERIFY(line->text().startsWith("<font color='green'>/data/"));
+    QVERIFY(line->text().contains(QChar(0x2026)));
+    QVERIFY(line->text().endsWith("/end.csv</font>"));
+    QVERIFY(shownWidth() <= 200);
+    QCOMPARE(line->toolTip(), path);
+    QCOMPARE(line->path(), path);
+    QVERIFY(line->sizeHint().width() > 0);
+    QCOMPARE(line->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+
+    const int narrow = line->text().size();
+    line->resize(400, 40);
+    QVERIFY(line->text().size() > narrow);
+    QVERIFY(shownWidth() <= 400);
+
+    // With a link, the path is the link; a message drops path and tooltip.
+    line->showPath(QStringLiteral("red"), path, QStringLiteral("<b>head</b>"), QStringLiteral(" <a href='x'>X</a>"),
+                   QStringLiteral("folder"));
+    QVERIFY(line->text().startsWith("<b>head</b><br><a href='folder' style='color:red'>/data/"));
+    QVERIFY(line->text().endsWith("</a> <a href='x'>X</a>"));
+    line->showMessage(QStringLiteral("<font color='blue'>Canceled.</font>"));
+    QCOMPARE(line->text(), QStringLiteral("<font color='blue'>Canceled.</font>"));
+    QVERIFY(line->toolTip().isEmpty());
+    QVERIFY(line->path().isEmpty());
+}
+
+void TestWidgets::progressDialogButtons()
+{
+    ProgressDialog d(QStringLiteral("Converting 1/3 ..."), QStringLiteral("Cancel"));
+    QPushButton *stop = d.addButton(QString::fromUtf8("Остановить пакет, длинная надпись"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QList<QPushButton *> buttons = d.findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(buttons.last(), stop);
+    const QRect cancel = buttons.first()->geometry();
+    QVERIFY(!cancel.intersects(stop->geometry()));
+    QVERIFY(stop->geometry().left() >= 0);
+    QVERIFY(d.rect().contains(cancel));
+    QVERIFY(stop->width() >= stop->sizeHint().width());
+    QCOMPARE(stop->geometry().top(), cancel.top());
 }
 
 QTEST_MAIN(TestWidgets)

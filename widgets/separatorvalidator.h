@@ -1,0 +1,24 @@
+#pragma once
+// The separator field's validator: one character that keeps the table
+// readable, or the two characters "\t" for a tab. Refused as they are typed:
+// ASCII letters and digits, '.', '+', '-', '"', ':', control characters other
+// than the tab, and characters outside Latin-1 (the output's encoding).
+
+#include <QValidator>
+
+class SeparatorValidator : public QValidator
+{
+    Q_OBJECT
+
+public:
+    explicit SeparatorValidator(QObject *parent = nullptr);
+    ~SeparatorValidator() override;
+
+    QValidator::State validate(QString &input, int &pos) const override;
+
+    // The field's text as the separator byte: "\t" (or a tab) is a tab, an
+    // empty text 0.
+    static char separatorOf(const QString &text);
+    // The byte as the field shows it: a tab as "\t".
+    static QString textOf(char separator);
+};
