@@ -125,6 +125,11 @@ int convertAll(const CliOptions &cli)
             continue;
         }
         written.insert(key);
+        // Not an error, but data left out: said even with --quiet.
+        if (r.sheetLimitReached)
+            printErr(path + QStringLiteral(": stopped after %1 sheets at %2 s of %3 s; raise --max-sheets")
+                                .arg(r.sheets)
+                                .arg(QString::number(r.stoppedAt, 'g', 10), QString::number(r.rangeEnd, 'g', 10)));
         if (!cli.quiet) {
             out << target << '\n';
             out.flush();

@@ -73,6 +73,14 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
     r.code = p.code;
     if (!p.ok)
         return r;
+    if (sink.sheetLimitReached() && (p.endedEarly || sink.refusedRow())) {
+        r.sheetLimitReached = true;
+        r.sheets = qint64(workbook.sheetCount());
+        r.stoppedAt = sink.stoppedAt();
+        r.rangeEnd = options.convertLength >= 0
+            ? qMin(r.pass.duration, double(options.startSec + options.convertLength))
+            : r.pass.duration;
+    }
     if (monitor)
         monitor->saving();
     // The save takes a while for a large workbook: a cancel abandons it.

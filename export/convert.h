@@ -15,6 +15,13 @@ struct ConvertResult {
     bool canceled = false;
     ErrorCode code = NoError;
     PassContext pass; // what the pass read (header, channel list, span)
+    // XLSX: the sheet limit ended the conversion before the range did; the
+    // workbook holds `sheets` sheets up to `stoppedAt` seconds of a range
+    // that ends at `rangeEnd` seconds. A success all the same.
+    bool sheetLimitReached = false;
+    qint64 sheets = 0;
+    double stoppedAt = 0.0;
+    double rangeEnd = 0.0;
 };
 
 // Writes `output` from `recording` with the options (CSV or XLSX by

@@ -166,6 +166,8 @@ ErrorCode XlsxSink::record(const double *cells)
         // The sheet is full: the row starts the next one, if one may be added.
         if (qint64(workbook_.sheetCount()) >= maxSheets_) {
             stopped_ = true;
+            limitReached_ = true;
+            stoppedAt_ = cells[0];
             return NoError;
         }
         startSheetAt(cells[0]);
@@ -203,9 +205,13 @@ bool XlsxSink::endsWalk(double t)
     if (stopped_)
         return true;
     // False for a NaN time stamp: it never starts a sheet.
-    if (t > double(addSeconds(startSec_, mulSeconds(sheetSize_, boundaryNumber_)))) {
-        if (qint64(workbook_.sheetCount()) >= maxSheets_)
+    const qint64 boundary = addSeconds(startSec_, mulSeconds(sheetSize_, boundaryNumber_));
+    if (t > double(boundary)) {
+        if (qint64(workbook_.sheetCount()) >= maxSheets_) {
+            limitReached_ = true;
+            stoppedAt_ = double(boundary);
             return true;
+        }
         startSheetAt(t);
         ++boundaryNumber_;
     }

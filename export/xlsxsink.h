@@ -28,6 +28,13 @@ public:
     bool endsWalk(double t) override;
     ErrorCode finish() override;
 
+    // The sheet limit ended the walk, at stoppedAt() seconds: the records
+    // after it are not in the workbook. refusedRow(): the limit refused a
+    // row that was due (a full last sheet), not only the records after.
+    bool sheetLimitReached() const { return limitReached_; }
+    bool refusedRow() const { return stopped_; }
+    double stoppedAt() const { return stoppedAt_; }
+
     // The names row: "Time, sec" ("Date and time" for date and time cells)
     // and one caption per channel, with minMax followed by the channel's
     // minimum's and maximum's.
@@ -64,6 +71,8 @@ private:
     QString timeZone_;
     bool addCellNames_ = false;
     bool stopped_ = false;
+    bool limitReached_ = false;
+    double stoppedAt_ = 0.0;
     char text_[512];
 };
 

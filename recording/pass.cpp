@@ -93,8 +93,10 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
                     stop = monitor->canceled();
                 }
             }
-            if (sink.endsWalk(previous))
+            if (sink.endsWalk(previous)) {
+                result.endedEarly = i + 1 < count;
                 return result;
+            }
         }
     }
     return result;

@@ -105,6 +105,7 @@ struct PassResult {
     bool canceled = false; // the monitor asked to stop
     ErrorCode code = NoError; // when it failed
     qint64 records = 0;       // records handed to the sink
+    bool endedEarly = false;  // the sink ended the walk before the span's last record
 };
 
 // Runs the pass over the recording in `file` (named, not open). A walk that

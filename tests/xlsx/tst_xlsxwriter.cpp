@@ -319,6 +319,43 @@ private Q_SLOTS:
         QCOMPARE(p.code, int(vorun::CantCreateOutputFile));
     }
 
+    // The core reports a conversion that the sheet limit ended before its
+    // range did, and only such a one.
+    void sheetLimit_data()
+    {
+        QTest::addColumn<int>("maxSheets");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<bool>("reached");
+        QTest::addColumn<double>("stoppedAt");
+        QTest::addColumn<double>("rangeEnd");
+        // 10 Hz, 0 .. 3.4 s, a sheet per second.
+        QTest::newRow("stops at 2 s of 3.4 s") << 2 << -1LL << true << 2.0 << 3.4;
+        QTest::newRow("stops at 2 s of a 3 s range") << 2 << 3LL << true << 2.0 << 3.0;
+        QTest::newRow("range within the sheets") << 2 << 2LL << false << 0.0 << 0.0;
+        QTest::newRow("sheets for all") << 4 << -1LL << false << 0.0 << 0.0;
+    }
+    void sheetLimit()
+    {
+        QFETCH(int, maxSheets);
+        QFETCH(qint64, length);
+        QFETCH(bool, reached);
+        QFETCH(double, stoppedAt);
+        QFETCH(double, rangeEnd);
+        Recording r(1, 0x01, 1000);
+        r.tenths(35);
+        const QString recording = fixture(r, QStringLiteral("limit.vorun"));
+        Attributes options = optionsFor(1000, 1, maxSheets, false);
+        options.convertLength = length;
+        const vorun::ConvertResult result = vorun::convertRecording(recording, dir.filePath(QStringLiteral("limit.xlsx")), options, nullptr);
+        QVERIFY(result.ok);
+        QCOMPARE(result.sheetLimitReached, reached);
+        if (reached) {
+            QCOMPARE(result.sheets, qint64(maxSheets));
+            QCOMPARE(result.stoppedAt, stoppedAt);
+            QCOMPARE(result.rangeEnd, rangeEnd);
+        }
+    }
+
     void commandLine()
     {
         Recording r(3, 0x07, 1000);
@@ -330,6 +367,9 @@ private Q_SLOTS:
                                                  "--output-dir", out.path(), recording});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
+        // What the limit left out is said, on stderr.
+        QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
+                 recording + QStringLiteral(": stopped after 2 sheets at 2 s of 3.4 s; raise --max-sheets\n"));
         const QString target = out.filePath(QStringLiteral("cli.xlsx"));
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed(), target);
         const Readback book = readBack(target);
