@@ -234,6 +234,25 @@ private Q_SLOTS:
         QVERIFY(!main.findChild<PreviewWindow *>());
     }
 
+    void cancelLoad()
+    {
+        forgetSettings();
+        MainWindow main;
+        const QString longer = dir.filePath(QStringLiteral("long.vorun"));
+        QVERIFY(writeSyntheticRecording(longer, 600000, 3, 0x07, 1, 0));
+        child<QLineEdit>(main, "lineEditName")->setText(longer);
+        {
+            DialogWatcher cancel([](QProgressDialog *d) { pressCancel(d); });
+            child<QToolButton>(main, "toolButtonPreview")->click();
+        }
+        // Nothing opened, nothing reported, and the next click opens it.
+        QVERIFY(!main.findChild<PreviewWindow *>());
+        QCOMPARE(statusOf(main), QString());
+        QVERIFY(visibleProgressDialogs().isEmpty());
+        child<QToolButton>(main, "toolButtonPreview")->click();
+        QVERIFY(main.findChild<PreviewWindow *>());
+    }
+
     void language()
     {
         QTranslator ru;
