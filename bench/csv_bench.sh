@@ -28,6 +28,10 @@ measure() { # name, command...
 out=$work/out
 mkdir -p "$out"
 ours=$(measure vorun-convert "$build/bin/vorun-convert" --quiet --output-dir "$out" "$rec")
+# The spreadsheet-ready variants, each against the plain run.
+mkdir -p "$out/variants"
+comma_t=$(measure decimal-comma "$build/bin/vorun-convert" --quiet --decimal-comma --output-dir "$out/variants" "$rec")
+dated_t=$(measure date-and-time "$build/bin/vorun-convert" --quiet --time datetime --time-zone Europe/Kyiv --output-dir "$out/variants" "$rec")
 printf_t=$(measure printf-loop "$build/bench/csv_printf" "$rec" "$out/printf.csv")
 qt_t=$(measure toolkit-loop "$build/bench/csv_qtloop" "$rec" "$out/qt.csv")
 dd_t=$(measure dd-copy dd if="$out/csv300.csv" of="$out/copy.csv" bs=1M status=none)
@@ -38,4 +42,7 @@ echo "records: $((seconds * 10000 + 1)), output: $size bytes, vorun-convert peak
 printf 'medians of %d runs: vorun-convert %.3f s, printf loop %.3f s, toolkit loop %.3f s, dd copy %.3f s\n' "$runs" "$ours" "$printf_t" "$qt_t" "$dd_t"
 printf 'printf loop / vorun-convert: %.1fx   toolkit loop / vorun-convert: %.1fx   vorun-convert / dd: %.2fx\n' \
     "$(echo "$printf_t / $ours" | bc -l)" "$(echo "$qt_t / $ours" | bc -l)" "$(echo "$ours / $dd_t" | bc -l)"
+printf 'decimal comma / plain: %.2fx   date and time (Europe/Kyiv) / plain: %.2fx\n' \
+    "$(echo "$comma_t / $ours" | bc -l)" "$(echo "$dated_t / $ours" | bc -l)"
 rm -f "$out/printf.csv" "$out/qt.csv" "$out/copy.csv"
+rm -rf "$out/variants"

@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "export/datetimefield.h"
 #include "recording/format.h"
 
 #include <QCommandLineParser>
@@ -37,7 +38,10 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format: csv or xlsx (default csv)."), QStringLiteral("csv|xlsx"), QStringLiteral("csv"));
     const QCommandLineOption header(QStringLiteral("header"), QStringLiteral("CSV: write a header line."));
     const QCommandLineOption separator(QStringLiteral("separator"), QStringLiteral("CSV: field separator, one character that is not a letter or digit (default ',')."), QStringLiteral("C"), QStringLiteral(","));
-    const QCommandLineOption absolute(QStringLiteral("absolute"), QStringLiteral("Absolute time stamps (recordings of version 2 with a start time)."));
+    const QCommandLineOption decimalComma(QStringLiteral("decimal-comma"), QStringLiteral("CSV: ',' as the decimal mark; fields are then separated by ';' unless --separator names another character."));
+    const QCommandLineOption time(QStringLiteral("time"), QStringLiteral("Time column: relative seconds, absolute time of day, or datetime (date and time; both need a recording of version 2 with a start time). Default relative."), QStringLiteral("relative|absolute|datetime"), QStringLiteral("relative"));
+    const QCommandLineOption absolute(QStringLiteral("absolute"), QStringLiteral("The same as --time absolute."));
+    const QCommandLineOption timeZone(QStringLiteral("time-zone"), QStringLiteral("With --time datetime: utc (default), local (this computer's zone) or an IANA name such as Europe/Kyiv."), QStringLiteral("ZONE"), QStringLiteral("utc"));
     const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("Start of the range in whole seconds (default 0)."), QStringLiteral("S"), QStringLiteral("0"));
     const QCommandLineOption length(QStringLiteral("length"), QStringLiteral("Length of the range in whole seconds, -1 for the rest (default -1)."), QStringLiteral("L"), QStringLiteral("-1"));
     const QCommandLineOption sheetSize(QStringLiteral("sheet-size"), QStringLiteral("XLSX: seconds per sheet (default 100)."), QStringLiteral("N"), QStringLiteral("100"));
@@ -48,7 +52,7 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), QStringLiteral("Folder for the outputs (default: beside each recording)."), QStringLiteral("DIR"));
     const QCommandLineOption info(QStringLiteral("info"), QStringLiteral("Print each recording's summary instead of converting."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress bar and no line per written file."));
-    parser.addOptions({format, header, separator, absolute, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, quiet});
+    parser.addOptions({format, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, quiet});
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Recordings or folders of recordings."), QStringLiteral("PATH..."));
 
     if (!parser.parse(arguments))
@@ -74,12 +78,44 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     a.xlsx = fmt == QLatin1String("xlsx");
     a.addHeader = parser.isSet(header);
     a.addCellNames = parser.isSet(cellNames);
-    a.relativeTime = !parser.isSet(absolute);
 
-    const QString sep = parser.value(separator).trimmed();
+    const QString timeName = parser.value(time).trimmed().toLower();
+    TimeFormat timeFormat = TimeFormat::Relative;
+    if (timeName == QLatin1String("absolute"))
+        timeFormat = TimeFormat::Absolute;
+    else if (timeName == QLatin1String("datetime"))
+        timeFormat = TimeFormat::DateTime;
+    else if (timeName != QLatin1String("relative"))
+        return usageError(QStringLiteral("--time must be relative, absolute or datetime"));
+    if (parser.isSet(absolute)) {
+        if (parser.isSet(time) && timeFormat != TimeFormat::Absolute)
+            return usageError(QStringLiteral("--absolute contradicts --time %1").arg(timeName));
+        timeFormat = TimeFormat::Absolute;
+    }
+    a.setTimeFormat(timeFormat);
+    if (parser.isSet(timeZone)) {
+        if (timeFormat != TimeFormat::DateTime)
+            return usageError(QStringLiteral("--time-zone needs --time datetime"));
+        a.timeZone = parser.value(timeZone).trimmed();
+        if (!vorun::timeZoneFor(a.timeZone).isValid())
+            return usageError(QStringLiteral("--time-zone: no time zone named \"%1\" (give utc, local or an IANA name such as Europe/Kyiv)").arg(a.timeZone));
+        if (a.timeZone.compare(QLatin1String("utc"), Qt::CaseInsensitive) == 0)
+            a.timeZone = QStringLiteral("UTC");
+        else if (a.timeZone.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0)
+            a.timeZone = QStringLiteral("local");
+    }
+
+    const QString rawSep = parser.value(separator);
+    const QString sep = rawSep.trimmed();
     if (sep.size() > 1 || (sep.size() == 1 && sep.at(0).unicode() < 128 && sep.at(0).isLetterOrNumber()))
         return usageError(QStringLiteral("--separator takes one character that is not a letter or digit"));
     a.separator = sep.isEmpty() ? '\0' : (sep.at(0).unicode() > 0xFF ? '?' : char(sep.at(0).unicode()));
+    a.decimalComma = parser.isSet(decimalComma);
+    if (a.decimalComma && parser.isSet(separator) && sep == QLatin1String(","))
+        return usageError(QStringLiteral("--separator , cannot go with --decimal-comma: the comma is then the decimal mark "
+                                         "(fields are separated by ';' unless another separator is given)"));
+    if (timeFormat == TimeFormat::DateTime && parser.isSet(separator) && sep.isEmpty() && rawSep.contains(QLatin1Char(' ')))
+        return usageError(QStringLiteral("--separator ' ' cannot go with --time datetime: a date and time holds a space"));
 
     qint64 v = 0;
     if (!parseInteger(parser.value(start), 0, vorun::kMaxRangeSeconds, v))

@@ -4,6 +4,7 @@
 #include "cli/commandline.h"
 #include "cli/terminalprogress.h"
 #include "export/convert.h"
+#include "export/estimate.h"
 #include "export/outputname.h"
 #include "recording/folder.h"
 #include "recording/format.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <cstdio>
@@ -94,6 +96,15 @@ int convertAll(const CliOptions &cli)
             if (recordings.size() > 1)
                 out << path << ":\n";
             out << vorun::summaryText(summary);
+            // The estimate in English, as every message of this program;
+            // the locale of the machine plays no part.
+            QString estimate = vorun::estimateText(vorun::estimateOutput(path, options),
+                                                   QLocale(QLocale::English, QLocale::UnitedStates));
+            // A terminal whose character set lacks the sign gets '~'.
+            if (out.codec() && !out.codec()->canEncode(estimate))
+                estimate.replace(QChar(0x2248), QLatin1Char('~'));
+            if (!estimate.isEmpty())
+                out << estimate << '\n';
             out.flush();
             continue;
         }

@@ -104,6 +104,11 @@ DateTimeClock::DateTimeClock(qint64 startMs, const QTimeZone &zone, int decimals
     , mark_(mark)
 {
     fixed_ = !zone_.isValid() || zone_ == QTimeZone::utc();
+    startFits_ = !__builtin_mul_overflow(startMs_, unitsPerSecond_ / 1000, &startTicks_);
+    if (fixed_) {
+        fromTicks_ = std::numeric_limits<qint64>::min();
+        untilTicks_ = std::numeric_limits<qint64>::max();
+    }
 }
 
 // Offsets change only at the zone's transitions: one is looked up when a
@@ -127,45 +132,91 @@ int DateTimeClock::offsetAt(qint64 utcMs)
     return offset_;
 }
 
+void DateTimeClock::refreshTickBounds()
+{
+    const qint64 perMs = unitsPerSecond_ / 1000;
+    constexpr qint64 lo = std::numeric_limits<qint64>::min(), hi = std::numeric_limits<qint64>::max();
+    if (__builtin_mul_overflow(validFrom_, perMs, &fromTicks_))
+        fromTicks_ = validFrom_ < 0 ? lo : hi;
+    if (__builtin_mul_overflow(validUntil_, perMs, &untilTicks_))
+        untilTicks_ = validUntil_ < 0 ? lo : hi;
+    offsetTicks_ = qint64(offset_) * unitsPerSecond_;
+}
+
+// The text of the local second that holds tick `local`; false when it lies
+// outside the years 1 to 9999.
+bool DateTimeClock::newSecond(qint64 local)
+{
+    const qint64 second = floorDiv(local, unitsPerSecond_);
+    const qint64 day = floorDiv(second, 86400);
+    if (day < kFirstDay || day > kLastDay)
+        return false;
+    const Civil c = civilFromDays(day);
+    const unsigned s = unsigned(second - day * 86400);
+    char *p = secondText_;
+    p = two(p, unsigned(c.year) / 100);
+    p = two(p, unsigned(c.year) % 100);
+    *p++ = '-';
+    p = two(p, c.month);
+    *p++ = '-';
+    p = two(p, c.day);
+    *p++ = ' ';
+    p = two(p, s / 3600);
+    *p++ = ':';
+    p = two(p, s / 60 % 60);
+    *p++ = ':';
+    two(p, s % 60);
+    secondTicks_ = second * unitsPerSecond_;
+    textValid_ = true;
+    return true;
+}
+
+namespace {
+
+// t * 10^decimals to the nearest integer, ties away from zero, as
+// roundScaled gives it: through one multiplication wherever the product is
+// far enough from a tie that its rounding error cannot matter.
+inline bool roundTicks(double t, int decimals, double scale, long long &n)
+{
+    const double x = t * scale;
+    if (std::fabs(x) < 1099511627776.0) { // 2^40: the product is within 2^-13 of exact
+        const double whole = std::floor(x);
+        const double fraction = x - whole;
+        if (std::fabs(fraction - 0.5) > 1e-3) {
+            n = (long long)(whole) + (fraction > 0.5);
+            return true;
+        }
+    }
+    return roundScaled(t, decimals, n);
+}
+
+} // namespace
+
 char *DateTimeClock::writeText(char *out, double t)
 {
     long long ticks = 0;
-    const qint64 perMs = unitsPerSecond_ / 1000;
     qint64 moment = 0, local = 0;
-    if (!roundScaled(t, decimals_, ticks) || __builtin_mul_overflow(startMs_, perMs, &moment)
-        || __builtin_add_overflow(moment, qint64(ticks), &moment))
+    if (!startFits_ || !roundTicks(t, decimals_, double(unitsPerSecond_), ticks)
+        || __builtin_add_overflow(startTicks_, qint64(ticks), &moment))
         return formatFixed4(t, out, mark_);
-    const int offset = offsetAt(floorDiv(moment, perMs));
-    if (__builtin_add_overflow(moment, qint64(offset) * unitsPerSecond_, &local))
+    if (!(moment >= fromTicks_ && moment < untilTicks_)) {
+        offsetAt(floorDiv(moment, unitsPerSecond_ / 1000));
+        refreshTickBounds();
+    }
+    if (__builtin_add_overflow(moment, offsetTicks_, &local))
         return formatFixed4(t, out, mark_);
-    const qint64 second = floorDiv(local, unitsPerSecond_);
-    const qint64 fraction = local - second * unitsPerSecond_;
-    if (!textValid_ || second != textSecond_) {
-        const qint64 day = floorDiv(second, 86400);
-        if (day < kFirstDay || day > kLastDay)
+    // Within the second written last (almost always at any useful rate),
+    // its text is reused and only the fraction is new.
+    quint64 fraction = quint64(local) - quint64(secondTicks_);
+    if (!textValid_ || fraction >= quint64(unitsPerSecond_)) {
+        if (!newSecond(local))
             return formatFixed4(t, out, mark_);
-        const Civil c = civilFromDays(day);
-        const unsigned s = unsigned(second - day * 86400);
-        char *p = secondText_;
-        p = two(p, unsigned(c.year) / 100);
-        p = two(p, unsigned(c.year) % 100);
-        *p++ = '-';
-        p = two(p, c.month);
-        *p++ = '-';
-        p = two(p, c.day);
-        *p++ = ' ';
-        p = two(p, s / 3600);
-        *p++ = ':';
-        p = two(p, s / 60 % 60);
-        *p++ = ':';
-        two(p, s % 60);
-        textSecond_ = second;
-        textValid_ = true;
+        fraction = quint64(local) - quint64(secondTicks_);
     }
     std::memcpy(out, secondText_, sizeof secondText_);
     out += sizeof secondText_;
     *out++ = mark_;
-    unsigned f = unsigned(fraction);
+    const unsigned f = unsigned(fraction);
     if (decimals_ == 4) {
         out = two(out, f / 100);
         out = two(out, f % 100);

@@ -44,6 +44,8 @@ public:
 
 private:
     int offsetAt(qint64 utcMs);
+    void refreshTickBounds();
+    bool newSecond(qint64 local);
 
     QTimeZone zone_;
     bool fixed_ = true;        // one offset for all time (UTC)
@@ -55,8 +57,16 @@ private:
     qint64 validFrom_ = 1;
     qint64 validUntil_ = 0;
     int offset_ = 0;           // seconds east of UTC
-    // The text of the local second written last, "yyyy-MM-dd HH:mm:ss".
-    qint64 textSecond_ = 0;
+    // The same in the text's units (10^-decimals s): the start, the stretch
+    // of UTC moments and the offset.
+    qint64 startTicks_ = 0;
+    bool startFits_ = true;
+    qint64 fromTicks_ = 1;
+    qint64 untilTicks_ = 0;
+    qint64 offsetTicks_ = 0;
+    // The local second written last, from its first tick, as its text
+    // "yyyy-MM-dd HH:mm:ss".
+    qint64 secondTicks_ = 0;
     bool textValid_ = false;
     char secondText_[19];
 };

@@ -95,6 +95,15 @@ private Q_SLOTS:
         QTest::newRow("average text") << QStringList{"--average", "1ms", "x"} << "--average";
         QTest::newRow("average not a number") << QStringList{"--average", "nan", "x"} << "--average";
         QTest::newRow("min-max alone") << QStringList{"--min-max", "x"} << "--min-max needs --average";
+        QTest::newRow("comma separator with decimal comma")
+            << QStringList{"--decimal-comma", "--separator", ",", "x"} << "--separator , cannot go with --decimal-comma";
+        QTest::newRow("space separator with date and time")
+            << QStringList{"--time", "datetime", "--separator", " ", "x"} << "--separator ' ' cannot go with --time datetime";
+        QTest::newRow("time format") << QStringList{"--time", "iso", "x"} << "--time must be";
+        QTest::newRow("absolute against time") << QStringList{"--absolute", "--time", "relative", "x"} << "--absolute contradicts";
+        QTest::newRow("unknown zone") << QStringList{"--time", "datetime", "--time-zone", "Mars/Olympus", "x"}
+                                      << "no time zone named \"Mars/Olympus\"";
+        QTest::newRow("zone without date and time") << QStringList{"--time-zone", "utc", "x"} << "--time-zone needs --time datetime";
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "x"} << "frobnicate";
         QTest::newRow("output dir missing") << QStringList{"--output-dir", "/no/such/dir", "x"} << "--output-dir";
     }
@@ -132,6 +141,36 @@ private Q_SLOTS:
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readAll(dir.filePath(QStringLiteral("names/run.1.csv"))),
                  QByteArray("10:00:00:0000, 0.2500\n10:00:00:0001, 0.2510\n10:00:00:0002, 0.2520\n"));
+    }
+
+    void timeAndDecimalMark_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("decimal comma") << QStringList{"--decimal-comma"} << QByteArray("0,0000; 0,2500\n0,0010; 0,2510\n0,0020; 0,2520\n");
+        QTest::newRow("decimal comma, own separator")
+            << QStringList{"--decimal-comma", "--separator", "|"} << QByteArray("0,0000| 0,2500\n0,0010| 0,2510\n0,0020| 0,2520\n");
+        QTest::newRow("absolute, old spelling") << QStringList{"--absolute"}
+                                                << QByteArray("10:00:00:0000, 0.2500\n10:00:00:0001, 0.2510\n10:00:00:0002, 0.2520\n");
+        QTest::newRow("absolute") << QStringList{"--time", "absolute"}
+                                  << QByteArray("10:00:00:0000, 0.2500\n10:00:00:0001, 0.2510\n10:00:00:0002, 0.2520\n");
+        QTest::newRow("date and time, UTC")
+            << QStringList{"--header", "--time", "datetime"}
+            << QByteArray("Date and time (UTC), #0:\xB5" "A\n1970-01-01 10:00:00.000, 0.2500\n1970-01-01 10:00:00.001, 0.2510\n"
+                          "1970-01-01 10:00:00.002, 0.2520\n");
+        QTest::newRow("date and time, Kyiv, decimal comma")
+            << QStringList{"--header", "--time", "datetime", "--time-zone", "Europe/Kyiv", "--decimal-comma"}
+            << QByteArray("Date and time (Europe/Kyiv); #0:\xB5" "A\n1970-01-01 13:00:00,000; 0,2500\n1970-01-01 13:00:00,001; 0,2510\n"
+                          "1970-01-01 13:00:00,002; 0,2520\n");
+    }
+    void timeAndDecimalMark()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, expected);
+        const QString path = write(small(), QStringLiteral("marks/m.vorun"));
+        const Run r = runConvert(QStringList{QStringLiteral("--quiet")} + args + QStringList{path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("marks/m.csv"))), expected);
     }
 
     void average()
@@ -221,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.isEmpty());
         QVERIFY(r.out.contains("Duration: 0.997 sec\n"));
-        QVERIFY(r.out.endsWith("the recording ends with 12 bytes that are not a whole record; it may be incomplete\n"));
+        QVERIFY(r.out.contains("the recording ends with 12 bytes that are not a whole record; it may be incomplete\n"));
+        QVERIFY2(r.out.contains("\xE2\x89\x88 998 lines, "), r.out.constData());
     }
 
     void info()
@@ -230,8 +270,13 @@ private Q_SLOTS:
         const Run r = runConvert({QStringLiteral("--info"), path});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("File format version: 2\nStart time: Thu Jan 1 10:00:00 1970 GMT\n"
-                                   "Duration: 0.002 sec\nChannels: 1\nSample rate: 1.000kHz\n"));
+                                   "Duration: 0.002 sec\nChannels: 1\nSample rate: 1.000kHz\n"
+                                   "\xE2\x89\x88 3 lines, \xE2\x89\x88 45 B\n"));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("info/a.csv"))));
+        // The estimate follows the options.
+        const Run x = runConvert({QStringLiteral("--info"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+                                  QStringLiteral("--cell-names"), path});
+        QVERIFY2(x.out.endsWith("\xE2\x89\x88 4 rows in 1 sheet\n"), x.out.constData());
     }
 
     void folder()

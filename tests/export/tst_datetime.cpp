@@ -75,6 +75,9 @@ private Q_SLOTS:
         QTest::newRow("rounds up, ms") << kStart << "UTC" << 3 << 0.0006 << QByteArray("2023-11-14 22:13:20.001");
         QTest::newRow("rounds into the next year")
             << qint64(1704067199000) << "UTC" << 3 << 0.9996 << QByteArray("2024-01-01 00:00:00.000");
+        // An exact tie goes away from zero, as the number formatter rounds.
+        QTest::newRow("tie") << kStart << "UTC" << 4 << 0.03125 << QByteArray("2023-11-14 22:13:20.0313");
+        QTest::newRow("negative tie") << kStart << "UTC" << 4 << -0.03125 << QByteArray("2023-11-14 22:13:19.9687");
         QTest::newRow("negative stamp") << kStart << "UTC" << 4 << -0.0001 << QByteArray("2023-11-14 22:13:19.9999");
         QTest::newRow("leap day") << qint64(951782400000) << "UTC" << 3 << 0.0 << QByteArray("2000-02-29 00:00:00.000");
         QTest::newRow("epoch") << qint64(0) << "UTC" << 4 << 0.0 << QByteArray("1970-01-01 00:00:00.0000");
