@@ -8,6 +8,9 @@
 
 namespace {
 
+// More files at once than this would only fill memory.
+constexpr int kMaxJobs = 256;
+
 bool parseInteger(const QString &text, qint64 low, qint64 high, qint64 &value)
 {
     bool ok = false;
@@ -52,7 +55,8 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), QStringLiteral("Folder for the outputs (default: beside each recording)."), QStringLiteral("DIR"));
     const QCommandLineOption info(QStringLiteral("info"), QStringLiteral("Print each recording's summary instead of converting."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress bar and no line per written file."));
-    parser.addOptions({format, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, quiet});
+    const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Files converted at once (default: as many as the CPUs this process may use, fewer when memory is short)."), QStringLiteral("N"));
+    parser.addOptions({format, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, quiet, jobs});
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Recordings or folders of recordings."), QStringLiteral("PATH..."));
 
     if (!parser.parse(arguments))
@@ -142,6 +146,11 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
         o.outputDir = parser.value(outputDir);
         if (!QFileInfo(o.outputDir).isDir())
             return usageError(QStringLiteral("--output-dir %1 is not a folder").arg(o.outputDir));
+    }
+    if (parser.isSet(jobs)) {
+        if (!parseInteger(parser.value(jobs), 1, kMaxJobs, v))
+            return usageError(QStringLiteral("--jobs takes a number from 1 to %1").arg(kMaxJobs));
+        o.jobs = int(v);
     }
     o.info = parser.isSet(info);
     o.quiet = parser.isSet(quiet);

@@ -15,6 +15,7 @@ struct CliOptions {
     QString outputDir;     // empty: beside each recording
     bool info = false;
     bool quiet = false;
+    int jobs = 0;          // files converted at once; 0: as many as CPUs and memory allow
 };
 
 struct CommandLine {

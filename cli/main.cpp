@@ -12,14 +12,23 @@
 #include "recording/summary.h"
 #include "recording/swapfileinfo.h"
 
+#include "recording/cpus.h"
+#include "recording/workerpool.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,16 +60,98 @@ QStringList recordingsOf(const QString &path)
     return vorun::recordingsInFolder(path);
 }
 
-// Converts (or with --info describes) every recording the paths name; a
-// failed file is reported and the others go on. Returns the exit status.
+// Memory one conversion may take at its peak (the walk's window of the
+// recording, the writer's blocks), with room to spare.
+constexpr qint64 kJobBytes = qint64(64) << 20;
+
+// Files converted at once by default: one per CPU this process may use, as
+// many as the available memory holds.
+int defaultJobs()
+{
+    int jobs = int(vorun::usableCpus());
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine()) {
+            if (!line.startsWith("MemAvailable:"))
+                continue;
+            const qint64 kib = line.mid(13).trimmed().split(' ').value(0).toLongLong();
+            if (kib > 0)
+                jobs = int(qBound<qint64>(1, kib * 1024 / kJobBytes, jobs));
+            break;
+        }
+    }
+    return qMax(1, jobs);
+}
+
+// One recording of the run: what preparing it found, and the conversion's
+// result once it ran.
+struct FileJob {
+    QString path;
+    QStringList notes;      // stderr lines before the result (a warning)
+    QString info;           // --info: the summary for stdout
+    QString failure;        // set: the file fails without converting
+    QString target;
+    Attributes options;
+    int sameTarget = -1;    // an earlier file of the run with the same output
+    bool convert = false;
+    bool started = false;   // under Batch::mutex when workers run
+    bool finished = false;
+    vorun::ConvertResult result;
+};
+
+// Files converted N at a time; their results are reported in name order.
+struct Batch {
+    std::vector<FileJob> files;
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t next = 0; // the next file a worker may take
+
+    // Runs one file; a bar only when this is the only conversion.
+    static void run(FileJob &f, bool bar)
+    {
+        TerminalProgress progress(QFileInfo(f.path).fileName(), bar);
+        if (bar)
+            g_saveBar = &progress;
+        f.result = vorun::convertRecording(f.path, f.target, f.options, &progress, bar ? showSaving : nullptr);
+        if (bar)
+            g_saveBar = nullptr;
+        progress.done();
+    }
+
+    // A worker: takes files in name order until none is left or a signal
+    // came; a file with the same output as an earlier one is left for the
+    // report, which knows whether the earlier one was written.
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            while (next < files.size() && (!files[next].convert || files[next].sameTarget >= 0))
+                ++next;
+            if (next >= files.size() || TerminalProgress::interrupted()) {
+                finished.notify_all(); // the report may wait for a file no one will take
+                return;
+            }
+            FileJob &f = files[next++];
+            f.started = true;
+            lock.unlock();
+            run(f, false);
+            lock.lock();
+            f.finished = true;
+            finished.notify_all();
+        }
+    }
+};
+
+// Converts (or with --info describes) every recording the paths name, up to
+// cli.jobs at a time; a failed file is reported and the others go on. What
+// is printed, and the exit status, are those of converting the files one
+// after another in name order. Returns the exit status.
 int convertAll(const CliOptions &cli)
 {
     Attributes options = cli.attributes;
     TerminalProgress::installInterruptHandler();
 
     QTextStream out(stdout);
-    int failures = 0;
-    QSet<QString> written;
     QStringList recordings;
     for (const QString &p : cli.paths) {
         if (QFileInfo(p).isDir() && recordingsOf(p).isEmpty() && !cli.quiet)
@@ -68,84 +159,150 @@ int convertAll(const CliOptions &cli)
         recordings << recordingsOf(p);
     }
 
-    for (const QString &path : recordings) {
-        // A signal between files ends the batch before the next one.
-        if (TerminalProgress::interrupted())
-            return kExitSignalBase + TerminalProgress::interruptSignal();
-        auto fail = [&](const QString &message) {
-            printErr(path + QStringLiteral(": ") + message);
-            ++failures;
-        };
-        if (QFileInfo(path).isDir()) {
-            fail(QString::fromLatin1(vorun::errorText(vorun::CantOpenFile)));
+    // Every file is looked at first, in name order, on this thread.
+    Batch batch;
+    batch.files.resize(std::size_t(recordings.size()));
+    QHash<QString, int> targets;
+    int conversions = 0;
+    for (int i = 0; i < recordings.size(); ++i) {
+        FileJob &f = batch.files[std::size_t(i)];
+        f.path = recordings[i];
+        if (QFileInfo(f.path).isDir()) {
+            f.failure = QString::fromLatin1(vorun::errorText(vorun::CantOpenFile));
             continue;
         }
-        QFile file(path);
+        QFile file(f.path);
         vorun::RecordingHeader h;
         SwapFileInfo summary;
         const vorun::ErrorCode code = vorun::readSummary(file, h, summary);
         if (code) {
-            fail(QString::fromLatin1(vorun::errorText(code)));
+            f.failure = QString::fromLatin1(vorun::errorText(code));
             continue;
         }
         // A warning, not progress: shown even with --quiet. --info shows it
         // in the summary itself.
         if (summary.trailingBytes > 0 && !cli.info)
-            printErr(path + QStringLiteral(": ") + vorun::incompleteNote(summary.trailingBytes));
+            f.notes << f.path + QStringLiteral(": ") + vorun::incompleteNote(summary.trailingBytes);
         if (cli.info) {
             if (recordings.size() > 1)
-                out << path << ":\n";
-            out << vorun::summaryText(summary);
+                f.info = f.path + QStringLiteral(":\n");
+            f.info += vorun::summaryText(summary);
             // The estimate in English, as every message of this program;
             // the locale of the machine plays no part.
-            QString estimate = vorun::estimateText(vorun::estimateOutput(path, options),
+            QString estimate = vorun::estimateText(vorun::estimateOutput(f.path, options),
                                                    QLocale(QLocale::English, QLocale::UnitedStates));
             // A terminal whose character set lacks the sign gets '~'.
             if (out.codec() && !out.codec()->canEncode(estimate))
                 estimate.replace(QChar(0x2248), QLatin1Char('~'));
             if (!estimate.isEmpty())
-                out << estimate << '\n';
-            out.flush();
+                f.info += estimate + QLatin1Char('\n');
             continue;
         }
         if (!options.relativeTime && (summary.version < 2)) {
-            fail(QStringLiteral("no start time in this recording"));
+            f.failure = QStringLiteral("no start time in this recording");
             continue;
         }
         vorun::applySummary(options, summary);
+        f.options = options;
+        f.target = vorun::outputPathFor(f.path, options.xlsx, cli.outputDir);
+        const QString key = QFileInfo(f.target).absoluteFilePath();
+        f.sameTarget = targets.value(key, -1);
+        targets.insert(key, i);
+        f.convert = true;
+        ++conversions;
+    }
 
-        const QString target = vorun::outputPathFor(path, options.xlsx, cli.outputDir);
-        const QString key = QFileInfo(target).absoluteFilePath();
-        if (written.contains(key)) {
-            fail(QStringLiteral("%1 was already written from another recording in this run").arg(target));
+    const int jobs = qMin(cli.jobs > 0 ? cli.jobs : defaultJobs(), qMax(1, conversions));
+    vorun::setConcurrentConversions(unsigned(jobs));
+    std::vector<std::thread> workers;
+    if (jobs > 1) {
+        for (int k = 0; k < jobs; ++k)
+            workers.emplace_back([&batch] { batch.work(); });
+    }
+    struct Joiner {
+        std::vector<std::thread> &threads;
+        ~Joiner()
+        {
+            for (std::thread &t : threads)
+                t.join();
+        }
+    } joiner{workers};
+
+    // The report, file by file in name order, as each one's turn comes. A
+    // signal ends it at the first file that had not begun; files finished
+    // by then are reported, their outputs are complete.
+    int failures = 0;
+    QSet<QString> written;
+    bool stopped = false;
+    for (FileJob &f : batch.files) {
+        auto fail = [&](const QString &message) {
+            printErr(f.path + QStringLiteral(": ") + message);
+            ++failures;
+        };
+        const QString key = QFileInfo(f.target).absoluteFilePath();
+        if (!f.convert) {
+            if (TerminalProgress::interrupted())
+                continue;
+        } else if (jobs > 1 && f.sameTarget < 0) {
+            std::unique_lock<std::mutex> lock(batch.mutex);
+            // The timeout covers a signal that no worker saw.
+            while (!f.finished && (f.started || !TerminalProgress::interrupted()))
+                batch.finished.wait_for(lock, std::chrono::milliseconds(50));
+            if (!f.started) {
+                stopped = true;
+                break;
+            }
+        } else {
+            // This thread's own: the only conversion at a time, or one
+            // whose output an earlier file may have written.
+            if (TerminalProgress::interrupted()) {
+                stopped = true;
+                break;
+            }
+            if (f.sameTarget < 0 || !written.contains(key))
+                Batch::run(f, jobs == 1 && !cli.quiet);
+        }
+        for (const QString &note : f.notes)
+            printErr(note);
+        if (!f.info.isEmpty()) {
+            out << f.info;
+            out.flush();
+        }
+        if (!f.failure.isEmpty()) {
+            fail(f.failure);
             continue;
         }
-        TerminalProgress progress(QFileInfo(path).fileName(), !cli.quiet);
-        g_saveBar = &progress;
-        const vorun::ConvertResult r = vorun::convertRecording(path, target, options, &progress, showSaving);
-        g_saveBar = nullptr;
-        progress.done();
+        if (!f.convert)
+            continue;
+        if (f.sameTarget >= 0 && written.contains(key)) {
+            fail(QStringLiteral("%1 was already written from another recording in this run").arg(f.target));
+            continue;
+        }
         // The result, not the flag, says what happened to this file: a
         // signal that came during the commit is too late to cancel it.
-        if (r.canceled) {
-            printErr(path + QStringLiteral(": canceled"));
-            return kExitSignalBase + TerminalProgress::interruptSignal();
+        if (f.result.canceled) {
+            printErr(f.path + QStringLiteral(": canceled"));
+            stopped = true;
+            continue;
         }
-        if (!r.ok) {
-            fail(QString::fromLatin1(vorun::errorText(r.code)));
+        if (!f.result.ok) {
+            fail(QString::fromLatin1(vorun::errorText(f.result.code)));
             continue;
         }
         written.insert(key);
         // Not an error, but data left out: said even with --quiet.
-        if (r.sheetLimitReached)
-            printErr(path + QStringLiteral(": stopped after %1 sheets at %2 s of %3 s; raise --max-sheets")
-                                .arg(r.sheets)
-                                .arg(QString::number(r.stoppedAt, 'g', 10), QString::number(r.rangeEnd, 'g', 10)));
+        if (f.result.sheetLimitReached)
+            printErr(f.path + QStringLiteral(": stopped after %1 sheets at %2 s of %3 s; raise --max-sheets")
+                                  .arg(f.result.sheets)
+                                  .arg(QString::number(f.result.stoppedAt, 'g', 10),
+                                       QString::number(f.result.rangeEnd, 'g', 10)));
         if (!cli.quiet) {
-            out << target << '\n';
+            out << f.target << '\n';
             out.flush();
         }
     }
+    if (stopped)
+        return kExitSignalBase + TerminalProgress::interruptSignal();
     return failures ? kExitFailed : 0;
 }
 

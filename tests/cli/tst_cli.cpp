@@ -104,6 +104,9 @@ private Q_SLOTS:
         QTest::newRow("unknown zone") << QStringList{"--time", "datetime", "--time-zone", "Mars/Olympus", "x"}
                                       << "no time zone named \"Mars/Olympus\"";
         QTest::newRow("zone without date and time") << QStringList{"--time-zone", "utc", "x"} << "--time-zone needs --time datetime";
+        QTest::newRow("jobs 0") << QStringList{"--jobs", "0", "x"} << "--jobs";
+        QTest::newRow("jobs text") << QStringList{"--jobs", "all", "x"} << "--jobs";
+        QTest::newRow("jobs too many") << QStringList{"--jobs", "257", "x"} << "--jobs";
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "x"} << "frobnicate";
         QTest::newRow("output dir missing") << QStringList{"--output-dir", "/no/such/dir", "x"} << "--output-dir";
     }
@@ -296,19 +299,78 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("batch/sub/d.csv"))));
     }
 
+    void sameOutputTwice_data()
+    {
+        QTest::addColumn<QString>("jobs");
+        QTest::newRow("one at a time") << "1";
+        QTest::newRow("four at a time") << "4";
+    }
     void sameOutputTwice()
     {
+        QFETCH(QString, jobs);
         const QString a = write(small(), QStringLiteral("one/x.vorun"));
         RecordingBuilder other = small();
         other.record(5.0, {9});
         const QString b = write(other, QStringLiteral("two/x.vorun"));
-        const QString out = dir.filePath(QStringLiteral("same-out"));
+        const QString out = dir.filePath(QStringLiteral("same-out-") + jobs);
         QDir().mkpath(out);
-        const Run r = runConvert({QStringLiteral("--output-dir"), out, a, b});
+        Run r = runConvert({QStringLiteral("--jobs"), jobs, QStringLiteral("--output-dir"), out, a, b});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.startsWith(b.toUtf8() + ": "), r.err.constData());
         QVERIFY(r.err.contains("already written"));
         QVERIFY(!readAll(out + QStringLiteral("/x.csv")).contains("5.0000"));
+        // When the first of them fails, the second one is written.
+        const QString bad = write(RecordingBuilder().version(5), QStringLiteral("three/x.vorun"));
+        QVERIFY(QFile::remove(out + QStringLiteral("/x.csv")));
+        r = runConvert({QStringLiteral("--jobs"), jobs, QStringLiteral("--output-dir"), out, bad, b});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, (out + QStringLiteral("/x.csv\n")).toUtf8());
+        QVERIFY(readAll(out + QStringLiteral("/x.csv")).contains("5.0000"));
+    }
+
+    // Files converted N at a time: the same lines on both streams, the
+    // same exit status and the same outputs as one after another.
+    void jobs_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("csv, 3 at a time") << QStringList{"--jobs", "3"};
+        QTest::newRow("csv, as many as CPUs") << QStringList();
+        QTest::newRow("xlsx, 4 at a time") << QStringList{"--format", "xlsx", "--jobs", "4"};
+    }
+    void jobs()
+    {
+        QFETCH(QStringList, options);
+        const QString folder = dir.filePath(QStringLiteral("jobs"));
+        if (!QFileInfo::exists(folder)) {
+            // The first files are the longest, so later ones finish first.
+            for (int i = 0; i < 12; ++i) {
+                const QString name = folder + QStringLiteral("/r%1.vorun").arg(i, 2, 10, QLatin1Char('0'));
+                QDir().mkpath(folder);
+                if (i == 3)
+                    write(RecordingBuilder().version(5), QStringLiteral("jobs/r03.vorun"));
+                else if (i == 7)
+                    write(RecordingBuilder().ramp(5).rawRecordBytes("cut"), QStringLiteral("jobs/r07.vorun"));
+                else
+                    QVERIFY(writeSyntheticRecording(name, i < 2 ? 300000 : 1000 + i, 3, 0x07, 1, 0));
+            }
+        }
+        const QString one = dir.filePath(QStringLiteral("jobs-one-") + QString::number(QTest::currentDataTag()[0]));
+        const QString many = dir.filePath(QStringLiteral("jobs-many-") + QString::number(QTest::currentDataTag()[0]));
+        QDir().mkpath(one);
+        QDir().mkpath(many);
+        const Run a = runConvert(QStringList{"--jobs", "1"} + options + QStringList{"--output-dir", one, folder});
+        const Run b = runConvert(options + QStringList{"--output-dir", many, folder});
+        QCOMPARE(a.exitCode, 1);
+        QCOMPARE(b.exitCode, a.exitCode);
+        QCOMPARE(QString::fromUtf8(b.out).replace(many, one), QString::fromUtf8(a.out));
+        QCOMPARE(b.err, a.err);
+        QCOMPARE(a.out.count('\n'), 11);
+        const QStringList files = QDir(one).entryList(QDir::Files);
+        QCOMPARE(QDir(many).entryList(QDir::Files | QDir::Hidden), files);
+        if (!options.contains(QStringLiteral("xlsx"))) {
+            for (const QString &f : files)
+                QVERIFY2(readAll(one + QLatin1Char('/') + f) == readAll(many + QLatin1Char('/') + f), qPrintable(f));
+        }
     }
 
     // What stands at the output's name: a link is replaced by the output
@@ -407,6 +469,47 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 130);
         QCOMPARE(readAll(target), QByteArray("earlier\n"));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("big"))).entryList(QDir::Files), (QStringList{"big.csv", "big.vorun"}));
+    }
+
+    // Ctrl-C stops every file under way: each output is the earlier file
+    // or a complete new one, and nothing else is left.
+    void interruptStopsAllJobs()
+    {
+        const QString folder = dir.filePath(QStringLiteral("bigs"));
+        QDir().mkpath(folder);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(writeSyntheticRecording(folder + QStringLiteral("/b%1.vorun").arg(i), 1500000, 3, 0x07, 1, 0));
+        const QString full = dir.filePath(QStringLiteral("bigs-full"));
+        QDir().mkpath(full);
+        QCOMPARE(runConvert({QStringLiteral("--output-dir"), full, folder + QStringLiteral("/b0.vorun")}).exitCode, 0);
+        const qint64 fullSize = QFileInfo(full + QStringLiteral("/b0.csv")).size();
+        for (int i = 0; i < 4; ++i) {
+            QFile earlier(folder + QStringLiteral("/b%1.csv").arg(i));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier\n");
+        }
+        QProcess p;
+        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--jobs"), QStringLiteral("2"), folder});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(150);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(60000));
+        if (p.exitCode() == 0)
+            QSKIP("the conversions finished before the interrupt arrived");
+        QCOMPARE(p.exitCode(), 130);
+        int fresh = 0;
+        for (int i = 0; i < 4; ++i) {
+            const QString out = folder + QStringLiteral("/b%1.csv").arg(i);
+            if (readAll(out) != "earlier\n") {
+                QCOMPARE(QFileInfo(out).size(), fullSize);
+                ++fresh;
+            }
+        }
+        QVERIFY(fresh < 4);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 8);
+        // Each written file is reported, in name order, and nothing after.
+        const QByteArray out = p.readAllStandardOutput();
+        QCOMPARE(out.count('\n'), fresh);
     }
 };
 
