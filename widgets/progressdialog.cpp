@@ -31,7 +31,9 @@ QSize ProgressDialog::sizeHint() const
         return hint;
     const int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
     const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
-    int width = 2 * margin + cancel_->sizeHint().width();
+    // Margins on both sides, and as much again between the buttons and the
+    // dialog's edges as between the buttons themselves.
+    int width = 2 * (margin + qMax(spacing, 6)) + cancel_->sizeHint().width();
     for (const QPushButton *b : extra_)
         width += qMax(spacing, 6) + b->sizeHint().width();
     hint.setWidth(qMax(hint.width(), width));

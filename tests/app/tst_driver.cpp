@@ -48,6 +48,8 @@ private slots:
     void failures_data();
     void failures();
     void xlsxRun();
+    void emptyRange_data();
+    void emptyRange();
     void cancel_data();
     void cancel();
     void cancelWhileSaving();
@@ -264,6 +266,41 @@ void TestDriver::xlsxRun()
     child<QPushButton>(w, "pushButtonStart")->click();
     flushDeferredDeletes();
     QCOMPARE(w.findChildren<QProgressDialog *>().size(), 1);
+}
+
+void TestDriver::emptyRange_data()
+{
+    QTest::addColumn<bool>("xlsx");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("length");
+    QTest::newRow("csv, Duration 0") << false << "0" << "0";
+    QTest::newRow("xlsx, Duration 0") << true << "0" << "0";
+}
+
+void TestDriver::emptyRange()
+{
+    // A range that holds no record writes nothing: red code 12, the earlier
+    // output as it was.
+    QFETCH(bool, xlsx);
+    QFETCH(QString, start);
+    QFETCH(QString, length);
+    const QString output = xlsx ? QStringLiteral("rec.xlsx") : QStringLiteral("rec.csv");
+    QVERIFY(writeRamp(path("rec.vorun"), 10000)); // 0 .. 0.9999 s
+    QFile earlier(path(output));
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
+    earlier.close();
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
+    child<QLineEdit>(w, "lineEditStart")->setText(start);
+    child<QLineEdit>(w, "lineEditLength")->setText(length);
+    w.on_start();
+    QCOMPARE(w.errorCode, 12);
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. The range holds no records</font>"));
+    QCOMPARE(read(path(output)), QByteArray("earlier\n"));
+    QStringList expected{output, "rec.vorun"};
+    expected.sort();
+    QCOMPARE(files(), expected);
 }
 
 void TestDriver::cancel_data()
