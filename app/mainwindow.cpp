@@ -1,9 +1,12 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/averagepanel.h"
+#include "export/averagesink.h"
 #include "export/outputname.h"
 #include "recording/folder.h"
 #include "recording/format.h"
+#include "recording/span.h"
 #include "recording/summary.h"
 #include "app/previewwindow.h"
 #include "app/swapfile.h"
@@ -112,6 +115,10 @@ MainWindow::MainWindow(QWidget *parent)
     ui->lineEditStart->setValidator(new LengthValidator(0, int(vorun::kMaxRangeSeconds), this));
     connect(ui->labelStatus, &ClickableLabel::clicked, this, &MainWindow::openOutputFolder);
     connect(ui->labelStatus, &QLabel::linkActivated, this, &MainWindow::statusLinkActivated);
+    averagePanel = new AveragePanel(this);
+    // Right under the range, across the window.
+    ui->verticalLayout_7->insertWidget(ui->verticalLayout_7->indexOf(ui->horizontalLayout_7) + 1, averagePanel);
+    connect(averagePanel, &AveragePanel::fitRequested, this, &MainWindow::fitIntoOneSheet);
 
     restore();
     ui->radioButtonTimeAbsolute->setEnabled(false);
@@ -153,7 +160,10 @@ void MainWindow::applyRestored()
     ui->lineEditLength->setText(QString::number(attributes.convertLength));
     ui->spinBoxMaxSheets->setValue(attributes.maxSheets);
     ui->lineEditSeparator->setText(SeparatorValidator::textOf(attributes.separator));
+    // A sheet size "Fit into one sheet" chose may exceed the field's usual top.
+    ui->spinBoxSheetSize->setMaximum(qMax(ui->spinBoxSheetSize->maximum(), int(attributes.sheetSize)));
     ui->spinBoxSheetSize->setValue(attributes.sheetSize);
+    averagePanel->setAverage(attributes.averageSeconds, attributes.averageMinMax);
     ui->lineEditStart->setText(QString::number(attributes.startSec));
     ui->radioButtonTimeRelative->setChecked(attributes.relativeTime);
 }
@@ -294,6 +304,30 @@ void MainWindow::xlsxToggled(bool checked)
     ui->checkBoxCellNames->setEnabled(checked);
     ui->spinBoxMaxSheets->setEnabled(checked);
     ui->spinBoxSheetSize->setEnabled(checked);
+    averagePanel->setFitEnabled(checked);
+}
+
+void MainWindow::fitIntoOneSheet()
+{
+    const QString fileName = ui->lineEditName->text();
+    QString name = fileName;
+    SwapFile swapFile;
+    const SwapFileInfo info = swapFile.swapFileInfo(name);
+    if (!info.valid)
+        return;
+    // The range as a conversion reads the fields; an empty Duration runs to the end.
+    const QString length = ui->lineEditLength->text().trimmed();
+    const vorun::Span span = vorun::computeSpan(QFileInfo(fileName).size(), info.channels, info.samplePeriod,
+                                                ui->lineEditStart->text().toLongLong(),
+                                                length.isEmpty() ? -1 : length.toLongLong());
+    if (!span.valid() || span.recordCount == 0)
+        return;
+    const vorun::SheetFit fit = vorun::fitIntoOneSheet(span.recordCount, info.samplePeriod,
+                                                       ui->checkBoxCellNames->isChecked());
+    const int sheetSize = clampToInt(fit.sheetSize);
+    ui->spinBoxSheetSize->setMaximum(qMax(ui->spinBoxSheetSize->maximum(), sheetSize));
+    ui->spinBoxSheetSize->setValue(sheetSize);
+    averagePanel->setAverage(fit.averageSeconds, averagePanel->minMax());
 }
 
 void MainWindow::csvToggled(bool checked)
@@ -312,6 +346,8 @@ void MainWindow::fillAttributes(SwapFileInfo &info)
     attributes.sheetSize = ui->spinBoxSheetSize->value();
     attributes.startSec = rangeValue(ui->lineEditStart);
     attributes.relativeTime = ui->radioButtonTimeRelative->isChecked();
+    attributes.averageSeconds = averagePanel->seconds();
+    attributes.averageMinMax = averagePanel->minMax();
     vorun::applySummary(attributes, info);
 }
 

@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <functional>
 
+class AveragePanel;
 class QDialog;
 class QLineEdit;
 class QMimeData;
@@ -95,6 +96,9 @@ private:
     void openOutputFolder();
     void openFolder(const QString &folder);
     void statusLinkActivated(const QString &link);
+    // "Fit into one sheet": the sheet size becomes the range, and the
+    // averaging the fewest records per row that keep it on one sheet.
+    void fitIntoOneSheet();
     // The preview of the chosen recording, kept while it stays chosen, so
     // that closing and opening it again loses nothing.
     void openPreview();
@@ -173,6 +177,7 @@ private:
     bool quitPending = false; // Exit or close was asked for during a run
     SwapFile *reader = nullptr; // the running conversion's reader
     QPointer<PreviewWindow> preview;
+    AveragePanel *averagePanel = nullptr;
     QElapsedTimer savingClock;  // since the run began, for the diagnostic lines
     qint64 savingSince = -1;    // when the save began; -1 when none runs
 };

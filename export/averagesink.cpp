@@ -1,5 +1,7 @@
 #include "export/averagesink.h"
 
+#include "export/xlsx/workbook.h"
+
 #include <QCoreApplication>
 #include <cmath>
 #include <limits>
@@ -14,6 +16,22 @@ QString minCaption(const QString &caption)
 QString maxCaption(const QString &caption)
 {
     return QCoreApplication::translate("SwapFile", "%1 max").arg(caption);
+}
+
+SheetFit fitIntoOneSheet(qint64 records, qint16 samplePeriod, bool namesRow)
+{
+    SheetFit fit;
+    const qint64 period = qMax<qint16>(samplePeriod, 1);
+    records = qMax<qint64>(records, 0);
+    // The last record lies (records - 1) periods after the first; a row's
+    // time is never later, so that many seconds hold every row.
+    const qint64 span = qMax<qint64>(records - 1, 0) * period;
+    fit.sheetSize = qMax<qint64>(1, (span + kRecordsPerSecondAtPeriod1 - 1) / kRecordsPerSecondAtPeriod1);
+    const qint64 rows = qint64(SimpleXlsx::kMaxRows) - 1 - (namesRow ? 1 : 0);
+    fit.recordsPerRow = qMax<qint64>(1, (records + rows - 1) / rows);
+    if (fit.recordsPerRow > 1)
+        fit.averageSeconds = double(fit.recordsPerRow * period) / double(kRecordsPerSecondAtPeriod1);
+    return fit;
 }
 
 AveragingSink::AveragingSink(RecordSink &writer, double seconds, bool minMax)

@@ -18,6 +18,18 @@ namespace vorun {
 QString minCaption(const QString &caption);
 QString maxCaption(const QString &caption);
 
+// What puts a range of `records` records on one sheet: the sheet spans the
+// range's time (whole seconds, rounded up), and each row averages the fewest
+// records that keep the sheet, names row included, under the workbook's
+// 1,048,576 rows. averageSeconds is 0 (no averaging) when every record
+// fits as it is.
+struct SheetFit {
+    qint64 sheetSize = 1;
+    qint64 recordsPerRow = 1;
+    double averageSeconds = 0.0;
+};
+SheetFit fitIntoOneSheet(qint64 records, qint16 samplePeriod, bool namesRow);
+
 class AveragingSink : public RecordSink {
 public:
     // seconds > 0; the writer receives the rows and stays the caller's.

@@ -1,5 +1,6 @@
 #include "settings/persistence.h"
 
+#include "recording/format.h"
 #include "settings/languages.h"
 
 #include <QSettings>
@@ -40,6 +41,12 @@ void readMainGroup(QSettings &store, Attributes &a, int &languageIndex)
     a.sheetSize = store.value(QStringLiteral("sheetSize"), a.sheetSize).toInt();
     a.startSec = store.value(QStringLiteral("startSec"), a.startSec).toLongLong();
     a.relativeTime = store.value(QStringLiteral("relativeTime"), a.relativeTime).toBool();
+    bool ok = false;
+    const double seconds = store.value(QStringLiteral("averageSeconds"), a.averageSeconds).toDouble(&ok);
+    // Seconds that no face would accept keep the field as it was.
+    if (ok && seconds >= 0 && seconds <= double(kMaxRangeSeconds))
+        a.averageSeconds = seconds;
+    a.averageMinMax = store.value(QStringLiteral("averageMinMax"), a.averageMinMax).toBool();
     languageIndex = validLanguageIndex(store.value(QStringLiteral("language"), languageIndex).toInt());
     store.endGroup();
 }
@@ -58,6 +65,8 @@ void writeMainGroup(QSettings &store, const Attributes &a, int languageIndex)
     store.setValue(QStringLiteral("sheetSize"), a.sheetSize);
     store.setValue(QStringLiteral("startSec"), a.startSec);
     store.setValue(QStringLiteral("relativeTime"), a.relativeTime);
+    store.setValue(QStringLiteral("averageSeconds"), a.averageSeconds);
+    store.setValue(QStringLiteral("averageMinMax"), a.averageMinMax);
     store.setValue(QStringLiteral("language"), languageIndex);
     store.endGroup();
     store.sync();

@@ -15,7 +15,7 @@ namespace vorun {
 // the language tables becomes 0.
 void readMainGroup(QSettings &store, Attributes &attributes, int &languageIndex);
 
-// Writes all twelve keys of "Main" and flushes the file at once.
+// Writes all fourteen keys of "Main" and flushes the file at once.
 void writeMainGroup(QSettings &store, const Attributes &attributes, int languageIndex);
 
 // The separator byte as the one-character text shown and stored (Latin-1),

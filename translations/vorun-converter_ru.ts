@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AveragePanel</name>
+    <message>
+        <source>Average over</source>
+        <translation>Усреднять по</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>With minimum and maximum</source>
+        <translation>С минимумом и максимумом</translation>
+    </message>
+    <message>
+        <source>Fit into one sheet</source>
+        <translation>Уместить на один лист</translation>
+    </message>
+    <message>
+        <source>One sheet for the whole range: the sheet size becomes the range, and each row averages the fewest records that keep the sheet within the row limit</source>
+        <translation>Один лист на весь диапазон: размер листа становится равным диапазону, а каждая строка усредняет наименьшее число записей, при котором лист не превышает предел строк</translation>
+    </message>
+</context>
+<context>
     <name>Estimate</name>
     <message>
         <source>%1 B</source>

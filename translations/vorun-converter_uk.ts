@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="uk_UA">
 <context>
+    <name>AveragePanel</name>
+    <message>
+        <source>Average over</source>
+        <translation>Усереднювати по</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>With minimum and maximum</source>
+        <translation>З мінімумом і максимумом</translation>
+    </message>
+    <message>
+        <source>Fit into one sheet</source>
+        <translation>Вмістити на один аркуш</translation>
+    </message>
+    <message>
+        <source>One sheet for the whole range: the sheet size becomes the range, and each row averages the fewest records that keep the sheet within the row limit</source>
+        <translation>Один аркуш на весь діапазон: розмір аркуша дорівнює діапазону, а кожен рядок усереднює найменшу кількість записів, за якої аркуш не перевищує межу рядків</translation>
+    </message>
+</context>
+<context>
     <name>Estimate</name>
     <message>
         <source>%1 B</source>

@@ -308,6 +308,44 @@ private Q_SLOTS:
         QCOMPARE(AveragingSink::recordsPerRow(seconds, qint16(period)), records);
     }
 
+    // "Fit into one sheet": the sheet spans the range, and the fewest
+    // records per row keep the sheet under 1,048,576 rows.
+    void sheetFit_data()
+    {
+        QTest::addColumn<qint64>("records");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<bool>("namesRow");
+        QTest::addColumn<qint64>("sheetSize");
+        QTest::addColumn<qint64>("perRow");
+        QTest::newRow("60 s fit as they are") << 600001LL << 1 << false << 60LL << 1LL;
+        QTest::newRow("an hour at 10 kHz") << 36000001LL << 1 << true << 3600LL << 35LL;
+        QTest::newRow("an hour at 1 kHz") << 3600000LL << 10 << false << 3600LL << 4LL;
+        QTest::newRow("the most rows") << 1048575LL << 1 << false << 105LL << 1LL;
+        QTest::newRow("one row too many") << 1048576LL << 1 << false << 105LL << 2LL;
+        QTest::newRow("the names row counts") << 1048575LL << 1 << true << 105LL << 2LL;
+        QTest::newRow("one record") << 1LL << 1 << false << 1LL << 1LL;
+        QTest::newRow("a day at 10 kHz") << 864000001LL << 1 << false << 86400LL << 824LL;
+    }
+    void sheetFit()
+    {
+        QFETCH(qint64, records);
+        QFETCH(int, period);
+        QFETCH(bool, namesRow);
+        QFETCH(qint64, sheetSize);
+        QFETCH(qint64, perRow);
+        const SheetFit fit = fitIntoOneSheet(records, qint16(period), namesRow);
+        QCOMPARE(fit.sheetSize, sheetSize);
+        QCOMPARE(fit.recordsPerRow, perRow);
+        const qint64 names = namesRow ? 1 : 0;
+        QVERIFY((records + perRow - 1) / perRow + names < 1048576);
+        if (perRow > 1) {
+            QVERIFY((records + perRow - 2) / (perRow - 1) + names >= 1048576);
+            QCOMPARE(AveragingSink::recordsPerRow(fit.averageSeconds, qint16(period)), perRow);
+        } else {
+            QCOMPARE(fit.averageSeconds, 0.0);
+        }
+    }
+
     // Which records each row averages: counted from the range's first
     // record, the last row shorter, the stop rule on the rows' times. Each
     // record's value is its index in the file, so a row's mean tells its

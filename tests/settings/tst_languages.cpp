@@ -105,7 +105,7 @@ private slots:
     void init() { QDir(QFileInfo(iniPath()).absolutePath()).removeRecursively(); }
 
     // Neither folder nor file: the defaults show; the exit writes "Main"
-    // with all twelve keys.
+    // with all fourteen keys.
     void firstStart()
     {
         QVERIFY(!QFileInfo::exists(QFileInfo(iniPath()).absolutePath()));
@@ -133,9 +133,9 @@ private slots:
         s.beginGroup("Main");
         QStringList keys = s.childKeys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "convertLength", "language", "maxSheets",
-                                    "outputFolder", "path", "relativeTime", "separator", "sheetSize", "startSec",
-                                    "xlsx"}));
+        QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "averageMinMax", "averageSeconds", "convertLength",
+                                    "language", "maxSheets", "outputFolder", "path", "relativeTime", "separator",
+                                    "sheetSize", "startSec", "xlsx"}));
         QCOMPARE(s.value("convertLength").toLongLong(), qint64(-1));
         QCOMPARE(s.value("language").toInt(), 0);
         QCOMPARE(s.value("separator").toString(), QString(","));

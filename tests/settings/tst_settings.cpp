@@ -1,4 +1,4 @@
-// The settings file (location, group "Main", the twelve keys and their
+// The settings file (location, group "Main", the fourteen keys and their
 // conversions both ways) and the lookup of translation files.
 
 #include "settings/languages.h"
@@ -17,7 +17,8 @@
 namespace {
 
 const QStringList kKeys = {"path", "outputFolder", "xlsx", "addCellNames", "addHeader", "convertLength", "maxSheets",
-                           "separator", "sheetSize", "startSec", "relativeTime", "language"};
+                           "separator", "sheetSize", "startSec", "relativeTime", "language",
+                           "averageSeconds", "averageMinMax"};
 
 // The folder that holds the .qm files the build made (beside the program).
 QString builtTranslations() { return QStringLiteral(VORUN_QM_DIR); }
@@ -59,7 +60,7 @@ private slots:
     }
 
     // First start: nothing there, nothing read; at exit the folder and the
-    // file appear with all twelve keys of "Main".
+    // file appear with all fourteen keys of "Main".
     void firstStartThenExit()
     {
         const QString folder = QFileInfo(Settings::localDataPath("x")).absolutePath();
@@ -109,6 +110,8 @@ private slots:
         a.sheetSize = 3600;
         a.startSec = 9999999;
         a.relativeTime = false;
+        a.averageSeconds = 0.0035;
+        a.averageMinMax = true;
         {
             QSettings s(ini(), QSettings::IniFormat);
             vorun::writeMainGroup(s, a, 2);
@@ -128,6 +131,8 @@ private slots:
         QCOMPARE(b.sheetSize, 3600);
         QCOMPARE(b.startSec, a.startSec);
         QCOMPARE(b.relativeTime, false);
+        QCOMPARE(b.averageSeconds, 0.0035);
+        QCOMPARE(b.averageMinMax, true);
         QCOMPARE(language, 2);
     }
 
@@ -220,6 +225,31 @@ private slots:
         QCOMPARE(a.maxSheets, 10);
         QCOMPARE(a.startSec, qint64(0));
         QCOMPARE(s.group(), QString()); // the group was left again
+    }
+
+    // averageSeconds by hand: seconds no face accepts keep the default.
+    void averageKeys_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("minMax");
+        QTest::newRow("missing") << QByteArray("[Main]\nxlsx=true\n") << 0.0 << false;
+        QTest::newRow("1 ms with min-max") << QByteArray("[Main]\naverageSeconds=0.001\naverageMinMax=true\n") << 0.001 << true;
+        QTest::newRow("not a number") << QByteArray("[Main]\naverageSeconds=1ms\n") << 0.0 << false;
+        QTest::newRow("negative") << QByteArray("[Main]\naverageSeconds=-1\n") << 0.0 << false;
+        QTest::newRow("NaN") << QByteArray("[Main]\naverageSeconds=nan\n") << 0.0 << false;
+        QTest::newRow("beyond any range") << QByteArray("[Main]\naverageSeconds=1e300\n") << 0.0 << false;
+    }
+    void averageKeys()
+    {
+        QFETCH(QByteArray, text);
+        writeIni(ini(), text);
+        Attributes a;
+        int language = 0;
+        QSettings s(ini(), QSettings::IniFormat);
+        vorun::readMainGroup(s, a, language);
+        QTEST(a.averageSeconds, "seconds");
+        QTEST(a.averageMinMax, "minMax");
     }
 
     void separatorConversions()

@@ -1,0 +1,102 @@
+#include "app/averagepanel.h"
+
+#include "recording/format.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// One record at 10 kHz is the finest step that means anything.
+constexpr int kDecimals = 4;
+constexpr double kFinest = 0.0001;
+constexpr double kDefaultSeconds = 0.001;
+}
+
+AveragePanel::AveragePanel(QWidget *parent)
+    : QWidget(parent)
+    , average_(new QCheckBox(this))
+    , seconds_(new QDoubleSpinBox(this))
+    , unit_(new QLabel(this))
+    , minMax_(new QCheckBox(this))
+    , fit_(new QPushButton(this))
+{
+    average_->setObjectName(QStringLiteral("checkBoxAverage"));
+    seconds_->setObjectName(QStringLiteral("spinBoxAverageSeconds"));
+    minMax_->setObjectName(QStringLiteral("checkBoxMinMax"));
+    fit_->setObjectName(QStringLiteral("pushButtonFitSheet"));
+    seconds_->setDecimals(kDecimals);
+    seconds_->setRange(kFinest, double(vorun::kMaxRangeSeconds));
+    seconds_->setSingleStep(kFinest * 10);
+    seconds_->setValue(kDefaultSeconds);
+
+    // Two lines under the option groups: the averaging and the fit, then
+    // the extremes.
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(average_);
+    line->addWidget(seconds_);
+    line->addWidget(unit_);
+    line->addStretch();
+    line->addWidget(fit_);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(line);
+    column->addWidget(minMax_);
+
+    connect(average_, &QCheckBox::toggled, this, &AveragePanel::enableParts);
+    connect(fit_, &QPushButton::clicked, this, &AveragePanel::fitRequested);
+    applyTexts();
+    enableParts();
+}
+
+void AveragePanel::setAverage(double seconds, bool minMax)
+{
+    if (seconds > 0)
+        seconds_->setValue(seconds);
+    average_->setChecked(seconds > 0);
+    minMax_->setChecked(minMax);
+}
+
+double AveragePanel::seconds() const
+{
+    return average_->isChecked() ? seconds_->value() : 0.0;
+}
+
+bool AveragePanel::minMax() const
+{
+    return minMax_->isChecked();
+}
+
+void AveragePanel::setFitEnabled(bool on)
+{
+    fit_->setEnabled(on);
+}
+
+void AveragePanel::enableParts()
+{
+    seconds_->setEnabled(average_->isChecked());
+    unit_->setEnabled(average_->isChecked());
+    minMax_->setEnabled(average_->isChecked());
+}
+
+void AveragePanel::applyTexts()
+{
+    average_->setText(tr("Average over"));
+    unit_->setText(tr("s"));
+    minMax_->setText(tr("With minimum and maximum"));
+    fit_->setText(tr("Fit into one sheet"));
+    fit_->setToolTip(tr("One sheet for the whole range: the sheet size becomes the range, and each row "
+                        "averages the fewest records that keep the sheet within the row limit"));
+}
+
+void AveragePanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+}
