@@ -34,19 +34,24 @@ AveragePanel::AveragePanel(QWidget *parent)
     seconds_->setSingleStep(kFinest * 10);
     seconds_->setValue(kDefaultSeconds);
 
-    // Two lines under the option groups: the averaging and the fit, then
-    // the extremes.
-    auto *line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(average_);
-    line->addWidget(seconds_);
-    line->addWidget(unit_);
-    line->addStretch();
-    line->addWidget(fit_);
+    // Two lines under the option groups: the averaging, then the extremes
+    // and the fit. The field is as wide as its usual values need.
+    seconds_->setMaximumWidth(seconds_->fontMetrics().horizontalAdvance(QStringLiteral("00000.00000")) + 24);
+    auto *first = new QHBoxLayout;
+    first->setContentsMargins(0, 0, 0, 0);
+    first->addWidget(average_);
+    first->addWidget(seconds_);
+    first->addWidget(unit_);
+    first->addStretch();
+    auto *second = new QHBoxLayout;
+    second->setContentsMargins(0, 0, 0, 0);
+    second->addWidget(minMax_);
+    second->addStretch();
+    second->addWidget(fit_);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(line);
-    column->addWidget(minMax_);
+    column->addLayout(first);
+    column->addLayout(second);
 
     connect(average_, &QCheckBox::toggled, this, &AveragePanel::enableParts);
     connect(fit_, &QPushButton::clicked, this, &AveragePanel::fitRequested);
@@ -70,6 +75,15 @@ double AveragePanel::seconds() const
 bool AveragePanel::minMax() const
 {
     return minMax_->isChecked();
+}
+
+void AveragePanel::chainTabs(QWidget *before, QWidget *after)
+{
+    QWidget::setTabOrder(before, average_);
+    QWidget::setTabOrder(average_, seconds_);
+    QWidget::setTabOrder(seconds_, minMax_);
+    QWidget::setTabOrder(minMax_, fit_);
+    QWidget::setTabOrder(fit_, after);
 }
 
 void AveragePanel::setFitEnabled(bool on)

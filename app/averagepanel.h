@@ -24,6 +24,8 @@ public:
     double seconds() const;
     bool minMax() const;
     void setFitEnabled(bool on);
+    // Puts the panel's fields into the tab chain between two widgets.
+    void chainTabs(QWidget *before, QWidget *after);
 
 signals:
     void fitRequested();

@@ -119,6 +119,7 @@ MainWindow::MainWindow(QWidget *parent)
     // Right under the range, across the window.
     ui->verticalLayout_7->insertWidget(ui->verticalLayout_7->indexOf(ui->horizontalLayout_7) + 1, averagePanel);
     connect(averagePanel, &AveragePanel::fitRequested, this, &MainWindow::fitIntoOneSheet);
+    averagePanel->chainTabs(ui->lineEditLength, ui->pushButtonBatch);
 
     restore();
     ui->radioButtonTimeAbsolute->setEnabled(false);

@@ -81,7 +81,9 @@ void TestMainWindow::cleanup()
 void TestMainWindow::stateAfterConstruction()
 {
     MainWindow w;
-    QCOMPARE(w.size(), QSize(379, 543));
+    // Taller than the first form by the averaging lines, with the room the
+    // status line grows into kept.
+    QCOMPARE(w.size(), QSize(379, 600));
     QCOMPARE(w.windowTitle(), QStringLiteral("VORUN converter v.1.0.1"));
     QVERIFY(child<QRadioButton>(w, "radioButtonCsv")->isChecked());
     QVERIFY(!child<QRadioButton>(w, "radioButtonXlsx")->isChecked());
@@ -604,7 +606,8 @@ void TestMainWindow::tabOrder()
     // options are off while XLSX is chosen.
     const QStringList expected{"lineEditName", "toolButton", "toolButtonSettings", "textEditInfo", "radioButtonXlsx",
                                "spinBoxSheetSize", "spinBoxMaxSheets", "checkBoxCellNames", "radioButtonTimeRelative",
-                               "lineEditStart", "lineEditLength", "pushButtonBatch", "pushButtonStart",
+                               "lineEditStart", "lineEditLength", "checkBoxAverage", "pushButtonFitSheet",
+                               "pushButtonBatch", "pushButtonStart",
                                "pushButtonClose"};
     QCOMPARE(order.mid(0, expected.size()), expected);
     QCOMPARE(order.at(expected.size()), expected.first());
