@@ -137,7 +137,7 @@ private Q_SLOTS:
         QFETCH(bool, xlsx);
         const QString rec = path("cut.vorun");
         const QString output = path(xlsx ? "cut.xlsx" : "cut.csv");
-        QVERIFY(writeRamp(rec, 200000));
+        QVERIFY(writeRamp(rec, 2000000));
         QVERIFY(writeFile(output, kEarlier));
         const QStringList before = entries();
 
@@ -147,8 +147,10 @@ private Q_SLOTS:
         int seen = 0;
         {
             // The first call comes when the dialog shows, before the file is
-            // opened; the second after the first record, with the first block
-            // of records copied and the rest still to come.
+            // opened; the second after the first record (or the first block
+            // of a long recording) was written. The walk copies at most a few
+            // blocks per worker ahead of what is written, so with this many
+            // records most of them are still to come.
             DialogWatcher watcher([&](QProgressDialog *) {
                 if (++seen == 2)
                     QVERIFY(QFile::resize(rec, 512 + 120 + 32 * 10));
