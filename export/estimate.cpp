@@ -1,5 +1,6 @@
 #include "export/estimate.h"
 
+#include "export/averagesink.h"
 #include "export/csvsink.h"
 #include "export/xlsx/workbook.h"
 #include "recording/attributes.h"
@@ -28,13 +29,17 @@ bool readRecord(QFile &file, qint64 offset, qint64 rs, double *cells)
 }
 
 // The bytes of the CSV the options give for a sample of the span's records,
-// scaled up to all of them, header included.
-qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx)
+// scaled up to all `lines` lines, header included. With averaging the
+// sample's records are averaged as they come, so the lines measured are
+// rows of means.
+qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx, qint64 lines)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    CsvSink sink(out, options);
-    if (sink.begin(ctx) || sink.finish())
+    CsvSink csv(out, options);
+    AveragingSink rows(csv, options.averageSeconds, options.averageMinMax);
+    RecordSink &sink = options.averageSeconds > 0 ? static_cast<RecordSink &>(rows) : csv;
+    if (sink.begin(ctx) || csv.finish())
         return 0;
     const qint64 header = out.size();
     const qint64 count = ctx.span.recordCount;
@@ -53,9 +58,18 @@ qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx)
         }
     }
     sink.finish();
-    if (sampled == 0)
+    const qint64 sampledLines = out.data().count('\n') - (header > 0 ? 1 : 0);
+    if (sampled == 0 || sampledLines <= 0)
         return header;
-    return header + qint64(double(out.size() - header) / double(sampled) * double(count));
+    return header + qint64(double(out.size() - header) / double(sampledLines) * double(lines - (header > 0 ? 1 : 0)));
+}
+
+// The rows the walk makes of `count` records: one per record, or one per
+// run of records with averaging.
+qint64 rowsOf(qint64 count, const Attributes &options, qint16 samplePeriod)
+{
+    const qint64 perRow = AveragingSink::recordsPerRow(options.averageSeconds, samplePeriod);
+    return perRow > 1 ? count / perRow + (count % perRow ? 1 : 0) : count;
 }
 
 QString translated(const char *text, int n = -1)
@@ -111,13 +125,14 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
         return e;
     }
     const qint64 count = ctx.span.recordCount;
+    const qint64 rows = rowsOf(count, options, ctx.header.samplePeriod);
     if (!options.xlsx) {
-        e.rows = count + (options.addHeader ? 1 : 0);
-        e.bytes = csvBytes(file, options, ctx);
+        e.rows = rows + (options.addHeader ? 1 : 0);
+        e.bytes = csvBytes(file, options, ctx, e.rows);
         return e;
     }
 
-    e.rows = count + (options.addCellNames ? 1 : 0);
+    e.rows = rows + (options.addCellNames ? 1 : 0);
     e.maxSheets = options.maxSheets;
     // A sheet per sheetSize seconds of stamps from the range's start, each
     // split again where it would pass the format's row limit.
@@ -126,13 +141,16 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
         const qint64 rs = recordSizeOf(ctx.header.channels);
         double cells[kSlots] = {};
         double last = double(options.startSec) + double(count) * ctx.header.samplePeriod * 1e-4;
-        if (readRecord(file, ctx.span.startOffset + (count - 1) * rs, rs, cells) && std::isfinite(cells[0]))
+        // The last row's time: its first record's.
+        const qint64 perRow = qMax<qint64>(1, AveragingSink::recordsPerRow(options.averageSeconds, ctx.header.samplePeriod));
+        const qint64 lastRow = (count - 1) / perRow * perRow;
+        if (readRecord(file, ctx.span.startOffset + lastRow * rs, rs, cells) && std::isfinite(cells[0]))
             last = cells[0];
         const double seconds = last - double(options.startSec);
         const double size = qMax(1, options.sheetSize);
         if (seconds > 0)
             timeSheets = qint64(qMin(std::ceil(seconds / size), 1e12));
-        timeSheets = qBound<qint64>(1, timeSheets, qMax<qint64>(1, count));
+        timeSheets = qBound<qint64>(1, timeSheets, qMax<qint64>(1, rows));
     }
     const qint64 perSheet = (e.rows + timeSheets - 1) / timeSheets;
     const qint64 splits = qMax<qint64>(1, (perSheet + SimpleXlsx::kMaxRows - 1) / SimpleXlsx::kMaxRows);

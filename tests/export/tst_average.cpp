@@ -4,6 +4,7 @@
 
 #include "export/averagesink.h"
 #include "export/convert.h"
+#include "export/estimate.h"
 #include "export/exactsum.h"
 #include "recording/attributes.h"
 #include "recording/pass.h"
@@ -458,6 +459,65 @@ private Q_SLOTS:
             for (const ReadRow &r : book.sheets[s])
                 QCOMPARE(r[0].number, double(row++ * 3000) * 1e-4);
         }
+    }
+
+    // The estimate counts the averaged rows, and measures rows of means
+    // (with their extremes) for the CSV's size.
+    void estimate_data()
+    {
+        QTest::addColumn<qint64>("records");
+        QTest::addColumn<bool>("xlsx");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("minMax");
+        QTest::addColumn<double>("tolerance"); // relative; 0 when every record is sampled
+        QTest::addColumn<qint64>("sheets");
+        QTest::newRow("csv, every record sampled") << 3001LL << false << 0.001 << false << 0.0 << 0LL;
+        QTest::newRow("csv with extremes, every record sampled") << 3001LL << false << 0.001 << true << 0.0 << 0LL;
+        QTest::newRow("csv with extremes, sampled") << 400001LL << false << 0.0007 << true << 0.01 << 0LL;
+        QTest::newRow("xlsx, sheets from the rows' times") << 25000LL << true << 0.3 << false << 0.0 << 3LL;
+    }
+    void estimate()
+    {
+        QFETCH(qint64, records);
+        QFETCH(bool, xlsx);
+        QFETCH(double, seconds);
+        QFETCH(bool, minMax);
+        QFETCH(double, tolerance);
+        QFETCH(qint64, sheets);
+        const QString path = dir.filePath(QStringLiteral("estimate.vorun"));
+        QVERIFY(writeSyntheticRecording(path, records, 3, 0x07, 1, 0));
+        Attributes a;
+        a.xlsx = xlsx;
+        a.addHeader = true;
+        a.addCellNames = true;
+        a.sheetSize = 1;
+        a.averageSeconds = seconds;
+        a.averageMinMax = minMax;
+        const OutputEstimate e = estimateOutput(path, a);
+        QVERIFY(e.valid);
+        const qint64 perRow = AveragingSink::recordsPerRow(seconds, 1);
+        QCOMPARE(e.rows, (records + perRow - 1) / perRow + 1);
+        const QString out = dir.filePath(xlsx ? QStringLiteral("estimate.xlsx") : QStringLiteral("estimate.csv"));
+        QVERIFY(convertRecording(path, out, a, nullptr).ok);
+        if (xlsx) {
+            QCOMPARE(e.sheets, sheets);
+            const Readback book = readBack(out);
+            QCOMPARE(qint64(book.titles.size()), sheets);
+            qint64 rows = 0;
+            for (const ReadSheet &sheet : book.sheets)
+                rows += sheet.size();
+            QCOMPARE(rows, e.rows);
+            return;
+        }
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QCOMPARE(qint64(text.count('\n')), e.rows);
+        if (tolerance == 0.0)
+            QCOMPARE(e.bytes, qint64(text.size()));
+        else
+            QVERIFY2(qAbs(double(e.bytes) / double(text.size()) - 1.0) < tolerance,
+                     qPrintable(QStringLiteral("%1 estimated, %2 written").arg(e.bytes).arg(text.size())));
     }
 
     // Both formats with and without the extremes: the captions, and every
