@@ -102,21 +102,42 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
     return result;
 }
 
-// One block of records on its way through a worker: staged records in,
-// text out.
+// One block of records on its way through a worker: the worker copies
+// them out of the mapping (guarded, as every read of it), cuts them at the
+// stop rule and formats them.
 struct BlockJob : PoolJob {
     std::unique_ptr<BlockFormatter> formatter;
-    std::vector<unsigned char> records;
+    const uchar *source = nullptr;
     std::size_t recordBytes = 0;
+    double duration = 0.0;
     qint64 count = 0;
-    qint64 last = 0; // index of its last record in the span
-    std::vector<char> text;
+    qint64 first = 0;        // index of its first record in the span
+    bool cut = false;        // the stop rule ended the output in this block
+    bool readFailed = false;
     bool ok = false;
+    std::vector<unsigned char> records;
+    std::vector<char> text;
 
     void run() override
     {
         text.clear();
+        ok = false;
+        cut = false;
         try {
+            records.resize(std::size_t(count) * recordBytes);
+            readFailed = !copyFromMapping(records.data(), source, records.size());
+            if (readFailed)
+                return;
+            // The stop rule: the first record past the duration is the last.
+            for (qint64 k = 0; k < count; ++k) {
+                double t;
+                std::memcpy(&t, records.data() + std::size_t(k) * recordBytes, sizeof t);
+                if (t > duration) { // false when either is NaN
+                    count = k + 1;
+                    cut = true;
+                    break;
+                }
+            }
             ok = formatter->format(records.data(), count, recordBytes, text);
         } catch (...) {
             ok = false;
@@ -127,10 +148,10 @@ struct BlockJob : PoolJob {
 std::mutex g_blockWalkMutex;
 BlockWalk g_blockWalk;
 
-// The walk in blocks: this thread stages each block from the mapping and
-// cuts it at the stop rule, workers format blocks at the same time, and
-// their text is written here in record order. A cancel seen after a block
-// was written stops the walk there; blocks still under way are dropped.
+// The walk in blocks: workers copy, cut and format blocks of records at the
+// same time, and their text is written here in record order. A cancel seen
+// after a block was written stops the walk there; blocks still under way
+// are dropped, as are those after the block the stop rule cut.
 PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double duration, RecordSink &sink,
                       ConversionMonitor *monitor, const BlockWalk &plan, unsigned workers,
                       std::unique_ptr<BlockFormatter> first)
@@ -145,17 +166,24 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
     ErrorCode error = NoError;
     qint64 releasedUpTo = 0;
     qint64 i = 0;
-    bool ended = false; // the stop rule cut a block
+    qint64 written = 0; // records whose text is out
+    // The stop rule before the first record: the time stamp before it
+    // counts as 0, so a negative duration leaves nothing to output.
+    bool ended = count > 0 && !stop && 0.0 > duration;
 
     auto writeOldest = [&](bool wait) {
         BlockJob *job = static_cast<BlockJob *>(queue.takeOldest(wait));
         if (!job)
             return false;
         idle.push_back(job);
-        if (error)
+        if (error || ended)
             return true;
         if (stop) {
             dropped = true;
+            return true;
+        }
+        if (job->readFailed) {
+            error = FailedToRead;
             return true;
         }
         if (!job->ok) {
@@ -166,62 +194,44 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
             error = code;
             return true;
         }
+        ended = job->cut;
+        const qint64 last = job->first + job->count - 1;
+        written = last + 1;
         if (monitor) {
-            monitor->progress(job->last / kProgressEvery * kProgressEvery, count);
+            monitor->progress(last / kProgressEvery * kProgressEvery, count);
             stop = monitor->canceled();
+        }
+        // Pages of the span behind the output go back to the system.
+        const qint64 done = (last + 1) * rs;
+        if (done - releasedUpTo >= kReleaseEvery) {
+            releasePages(spanData + releasedUpTo, spanData + done);
+            releasedUpTo = done;
         }
         return true;
     };
 
-    // The stop rule before the first record: the time stamp before it
-    // counts as 0, so a negative duration leaves nothing to output.
-    if (count > 0 && !stop && 0.0 > duration)
-        ended = true;
-
     while (i < count && !ended && !stop && !error) {
-        if (i * rs - releasedUpTo >= kReleaseEvery) {
-            releasePages(spanData + releasedUpTo, spanData + i * rs);
-            releasedUpTo = i * rs;
-        }
         if (idle.empty()) {
             if (jobs.size() >= maxJobs) {
                 writeOldest(true);
                 continue;
             }
             jobs.emplace_back(new BlockJob);
-            jobs.back()->formatter = first ? std::move(first) : sink.blockFormatter();
-            jobs.back()->recordBytes = std::size_t(rs);
-            if (!jobs.back()->formatter)
+            BlockJob &job = *jobs.back();
+            job.formatter = first ? std::move(first) : sink.blockFormatter();
+            if (!job.formatter)
                 return failed(InternalFileError);
-            idle.push_back(jobs.back().get());
+            job.recordBytes = std::size_t(rs);
+            job.duration = duration;
+            idle.push_back(&job);
         }
         BlockJob *job = idle.back();
-        qint64 n = qMin(plan.blockRecords, count - i);
-        try {
-            job->records.resize(std::size_t(n * rs));
-        } catch (...) {
-            error = FailedToRead;
-            break;
-        }
-        if (!copyFromMapping(job->records.data(), spanData + i * rs, std::size_t(n * rs))) {
-            error = FailedToRead;
-            break;
-        }
-        // The stop rule: the first record past the duration is the last.
-        for (qint64 k = 0; k < n; ++k) {
-            double t;
-            std::memcpy(&t, job->records.data() + k * rs, sizeof t);
-            if (t > duration) { // false when either is NaN
-                n = k + 1;
-                ended = true;
-                break;
-            }
-        }
         idle.pop_back();
-        job->count = n;
-        job->last = i + n - 1;
+        job->first = i;
+        job->count = qMin(plan.blockRecords, count - i);
+        job->source = spanData + i * rs;
         queue.submit(job);
-        i += n;
+        i += job->count;
         while (writeOldest(queue.pending() >= maxJobs)) {
         }
     }
@@ -235,7 +245,7 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
         return result;
     }
     result.ok = true;
-    result.records = i; // every record up to the one the stop rule ended on
+    result.records = written;
     return result;
 }
 

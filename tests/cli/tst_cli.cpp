@@ -1,5 +1,6 @@
 // vorun-convert end to end: exit codes, messages, naming, --info, folders.
 
+#include "tests/faults/faultsupport.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QDir>
@@ -14,7 +15,8 @@
 
 namespace {
 
-struct Run {
+// What a run of vorun-convert printed, and its exit status.
+struct CliRun {
     int exitCode = -1;
     QByteArray out, err;
 };
@@ -32,7 +34,7 @@ protected:
     }
 };
 
-Run runConvert(const QStringList &args, const QString &cwd = QString(), uid_t user = 0)
+CliRun runConvert(const QStringList &args, const QString &cwd = QString(), uid_t user = 0)
 {
     UserProcess p;
     p.user = user;
@@ -40,17 +42,11 @@ Run runConvert(const QStringList &args, const QString &cwd = QString(), uid_t us
         p.setWorkingDirectory(cwd);
     p.start(QStringLiteral(VORUN_CONVERT), args);
     p.waitForFinished(120000);
-    Run r;
+    CliRun r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -114,7 +110,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        const Run r = runConvert(args);
+        const CliRun r = runConvert(args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
         QVERIFY(r.err.contains("Usage:"));
@@ -122,7 +118,7 @@ private Q_SLOTS:
 
     void version()
     {
-        const Run r = runConvert({QStringLiteral("--version")});
+        const CliRun r = runConvert({QStringLiteral("--version")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("vorun-convert 1.0.1\n"));
     }
@@ -131,7 +127,7 @@ private Q_SLOTS:
     {
         const QString path = write(small(), QStringLiteral("names/run.1.vorun"));
         write(small(), QStringLiteral("names/run.2.vorun"));
-        Run r = runConvert({QStringLiteral("--header"), path, dir.filePath(QStringLiteral("names/run.2.vorun"))});
+        CliRun r = runConvert({QStringLiteral("--header"), path, dir.filePath(QStringLiteral("names/run.2.vorun"))});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.isEmpty());
         QCOMPARE(r.out, (dir.filePath(QStringLiteral("names/run.1.csv")) + '\n' + dir.filePath(QStringLiteral("names/run.2.csv")) + '\n').toUtf8());
@@ -171,7 +167,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(QByteArray, expected);
         const QString path = write(small(), QStringLiteral("marks/m.vorun"));
-        const Run r = runConvert(QStringList{QStringLiteral("--quiet")} + args + QStringList{path});
+        const CliRun r = runConvert(QStringList{QStringLiteral("--quiet")} + args + QStringList{path});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(readAll(dir.filePath(QStringLiteral("marks/m.csv"))), expected);
     }
@@ -180,7 +176,7 @@ private Q_SLOTS:
     {
         // 1 kHz: 0.002 s are two records, so rows from records 0 and 2.
         const QString path = write(small(), QStringLiteral("average/a.vorun"));
-        const Run r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--header"), QStringLiteral("--average"),
+        const CliRun r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--header"), QStringLiteral("--average"),
                                   QStringLiteral("0.002"), QStringLiteral("--min-max"), path});
         QCOMPARE(r.exitCode, 0);
         const QByteArray mean = QByteArray::number((0.25 + 0.251) / 2, 'f', 4);
@@ -217,7 +213,7 @@ private Q_SLOTS:
         f.write(bytes);
         f.close();
         // The bad file fails, the good one after it is still converted.
-        const Run r = runConvert(options + QStringList{path, good});
+        const CliRun r = runConvert(options + QStringList{path, good});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(QString::fromUtf8(r.err), path + QStringLiteral(": ") + message + QLatin1Char('\n'));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("fail/bad.csv"))));
@@ -227,7 +223,7 @@ private Q_SLOTS:
     void missingAndSelf()
     {
         const QString missing = dir.filePath(QStringLiteral("nothing.vorun"));
-        Run r = runConvert({missing});
+        CliRun r = runConvert({missing});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(QString::fromUtf8(r.err), missing + QStringLiteral(": Can't open file\n"));
         // A recording named like its output is never overwritten by it.
@@ -253,7 +249,7 @@ private Q_SLOTS:
         f.write(bytes);
         f.close();
         const QByteArray note = path.toUtf8() + ": the recording ends with 12 bytes that are not a whole record; it may be incomplete\n";
-        Run r = runConvert({QStringLiteral("--quiet"), path});
+        CliRun r = runConvert({QStringLiteral("--quiet"), path});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, note);
         const QByteArray csv = readAll(dir.filePath(QStringLiteral("cut/run.csv")));
@@ -270,14 +266,14 @@ private Q_SLOTS:
     void info()
     {
         const QString path = write(small(), QStringLiteral("info/a.vorun"));
-        const Run r = runConvert({QStringLiteral("--info"), path});
+        const CliRun r = runConvert({QStringLiteral("--info"), path});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("File format version: 2\nStart time: Thu Jan 1 10:00:00 1970 GMT\n"
                                    "Duration: 0.002 sec\nChannels: 1\nSample rate: 1.000kHz\n"
                                    "\xE2\x89\x88 3 lines, \xE2\x89\x88 45 B\n"));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("info/a.csv"))));
         // The estimate follows the options.
-        const Run x = runConvert({QStringLiteral("--info"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+        const CliRun x = runConvert({QStringLiteral("--info"), QStringLiteral("--format"), QStringLiteral("xlsx"),
                                   QStringLiteral("--cell-names"), path});
         QVERIFY2(x.out.endsWith("\xE2\x89\x88 4 rows in 1 sheet\n"), x.out.constData());
     }
@@ -292,7 +288,7 @@ private Q_SLOTS:
         write(small(), QStringLiteral("batch/notes.txt"));
         const QString out = dir.filePath(QStringLiteral("batch-out"));
         QDir().mkpath(out);
-        const Run r = runConvert({QStringLiteral("--output-dir"), out, folder});
+        const CliRun r = runConvert({QStringLiteral("--output-dir"), out, folder});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, (out + "/A.csv\n" + out + "/b.csv\n" + out + "/c.csv\n").toUtf8());
         QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"A.csv", "b.csv", "c.csv"}));
@@ -314,7 +310,7 @@ private Q_SLOTS:
         const QString b = write(other, QStringLiteral("two/x.vorun"));
         const QString out = dir.filePath(QStringLiteral("same-out-") + jobs);
         QDir().mkpath(out);
-        Run r = runConvert({QStringLiteral("--jobs"), jobs, QStringLiteral("--output-dir"), out, a, b});
+        CliRun r = runConvert({QStringLiteral("--jobs"), jobs, QStringLiteral("--output-dir"), out, a, b});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.startsWith(b.toUtf8() + ": "), r.err.constData());
         QVERIFY(r.err.contains("already written"));
@@ -358,8 +354,8 @@ private Q_SLOTS:
         const QString many = dir.filePath(QStringLiteral("jobs-many-") + QString::number(QTest::currentDataTag()[0]));
         QDir().mkpath(one);
         QDir().mkpath(many);
-        const Run a = runConvert(QStringList{"--jobs", "1"} + options + QStringList{"--output-dir", one, folder});
-        const Run b = runConvert(options + QStringList{"--output-dir", many, folder});
+        const CliRun a = runConvert(QStringList{"--jobs", "1"} + options + QStringList{"--output-dir", one, folder});
+        const CliRun b = runConvert(options + QStringList{"--output-dir", many, folder});
         QCOMPARE(a.exitCode, 1);
         QCOMPARE(b.exitCode, a.exitCode);
         QCOMPARE(QString::fromUtf8(b.out).replace(many, one), QString::fromUtf8(a.out));
@@ -425,7 +421,7 @@ private Q_SLOTS:
             }
         }
 
-        const Run r = runConvert({QStringLiteral("--format"), format, rec}, QString(), user);
+        const CliRun r = runConvert({QStringLiteral("--format"), format, rec}, QString(), user);
         struct stat st = {};
         QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
         if (setup == QLatin1String("mode 444 refused")) {
@@ -460,8 +456,9 @@ private Q_SLOTS:
         QProcess p;
         p.start(QStringLiteral(VORUN_CONVERT), {path});
         QVERIFY(p.waitForStarted());
-        // Give it time to install its handler and get into the walk.
-        QTest::qWait(300);
+        // Interrupted as soon as the output has data, in the walk whatever
+        // the machine's speed.
+        QVERIFY(waitForOutputStarted(p.processId(), dir.filePath(QStringLiteral("big"))));
         ::kill(pid_t(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(60000));
         if (p.exitCode() == 0)
@@ -491,7 +488,9 @@ private Q_SLOTS:
         QProcess p;
         p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--jobs"), QStringLiteral("2"), folder});
         QVERIFY(p.waitForStarted());
-        QTest::qWait(150);
+        // Interrupted as soon as the first output has data, mid-way
+        // whatever the machine's speed.
+        QVERIFY(waitForOutputStarted(p.processId(), folder));
         ::kill(pid_t(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(60000));
         if (p.exitCode() == 0)

@@ -5,6 +5,7 @@
 // and no partial file, and the window goes on to convert the next recording.
 
 #include "tests/app/appfixture.h"
+#include "recording/pass.h"
 #include "tests/faults/faultsupport.h"
 
 #include <QDir>
@@ -129,12 +130,20 @@ private Q_SLOTS:
     void recordingTruncatedWhileConverting_data()
     {
         QTest::addColumn<bool>("xlsx");
-        QTest::newRow("csv") << false;
-        QTest::newRow("xlsx") << true;
+        QTest::addColumn<int>("workers"); // CSV: 0 one record at a time, else blocks of 1000
+        QTest::newRow("csv") << false << 0;
+        // A few blocks are read ahead of the output, the rest after the cut.
+        QTest::newRow("csv in blocks") << false << 2;
+        QTest::newRow("xlsx") << true << 0;
     }
     void recordingTruncatedWhileConverting()
     {
         QFETCH(bool, xlsx);
+        QFETCH(int, workers);
+        vorun::setBlockWalk({1000, 0, workers});
+        struct Reset {
+            ~Reset() { vorun::setBlockWalk(vorun::BlockWalk()); }
+        } reset;
         const QString rec = path("cut.vorun");
         const QString output = path(xlsx ? "cut.xlsx" : "cut.csv");
         QVERIFY(writeRamp(rec, 2000000));
