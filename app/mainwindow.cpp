@@ -15,6 +15,7 @@
 #include "res/resources.h"
 #include "settings/settingsdialog.h"
 #include "widgets/lengthvalidator.h"
+#include "widgets/progressdialog.h"
 #include "widgets/separatorvalidator.h"
 #include "widgets/statusline.h"
 
@@ -540,8 +541,17 @@ void MainWindow::showSaving()
     qDebug() << "Saving...";
     savingSince = savingClock.elapsed();
     delete progressDialog;
-    progressDialog = new QProgressDialog(tr("Saving..."), tr("Cancel"), 0, 100, this);
+    auto *dialog = new ProgressDialog(tr("Saving..."), tr("Cancel"), this);
+    progressDialog = dialog;
     connect(progressDialog, &QProgressDialog::canceled, this, &MainWindow::cancelSaving);
+    if (inBatch) {
+        // As in the conversion dialog of a batch file.
+        connect(dialog->addButton(SwapFile::tr("Stop batch")), &QPushButton::clicked, this, [this] {
+            if (reader)
+                reader->stopBatch = true;
+            cancelSaving();
+        });
+    }
     progressDialog->setWindowModality(Qt::WindowModal);
     progressDialog->show();
     QCoreApplication::processEvents();

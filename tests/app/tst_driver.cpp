@@ -56,6 +56,7 @@ private slots:
     void exitOrCloseDuringRun_data();
     void exitOrCloseDuringRun();
     void batch();
+    void stopBatch_data();
     void stopBatch();
     void batchCancelledOrEmpty();
     void batchFolderDialog_data();
@@ -497,25 +498,38 @@ void TestDriver::batch()
     QCOMPARE(fileStart, dir->path());
 }
 
+void TestDriver::stopBatch_data()
+{
+    QTest::addColumn<bool>("xlsx");
+    QTest::addColumn<QStringList>("labels"); // Stop batch is pressed in the last
+    QTest::newRow("while converting") << false << QStringList{"Converting 1/3 ..."};
+    QTest::newRow("while saving a workbook") << true << QStringList{"Converting 1/3 ...", "Saving..."};
+}
+
 void TestDriver::stopBatch()
 {
+    QFETCH(bool, xlsx);
+    QFETCH(QStringList, labels);
     for (const char *name : {"a.vorun", "b.vorun", "c.vorun"})
         QVERIFY(writeRamp(path(name), 20000));
     MainWindow w;
     w.setFolderChooser([&](const QString &) { return dir->path(); });
-    QStringList labels;
+    child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
+    QStringList seen;
     {
         DialogWatcher watcher([&](QProgressDialog *d) {
-            if (labels.contains(d->labelText()))
+            if (seen.contains(d->labelText()))
                 return;
-            labels << d->labelText();
+            seen << d->labelText();
             const QList<QPushButton *> buttons = d->findChildren<QPushButton *>();
             QCOMPARE(buttons.size(), 2);
-            buttons.last()->click();
+            QCOMPARE(buttons.last()->text(), QStringLiteral("Stop batch"));
+            if (seen.size() == labels.size())
+                buttons.last()->click();
         });
         child<QPushButton>(w, "pushButtonBatch")->click();
     }
-    QCOMPARE(labels, QStringList{"Converting 1/3 ..."});
+    QCOMPARE(seen, labels);
     QVERIFY(statusOf(w).startsWith(
         "<font color='green'>Converted 0 of 3 recordings; 1 cancelled; 2 not started</font><br>"));
     QCOMPARE(files(), (QStringList{"a.vorun", "b.vorun", "c.vorun"}));
