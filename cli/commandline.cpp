@@ -1,10 +1,10 @@
 #include "cli/commandline.h"
 
 #include "export/datetimefield.h"
+#include "recording/filename.h"
 #include "recording/format.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 namespace {
 
@@ -144,7 +144,7 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
 
     if (parser.isSet(outputDir)) {
         o.outputDir = parser.value(outputDir);
-        if (!QFileInfo(o.outputDir).isDir())
+        if (!vorun::isFolder(o.outputDir))
             return usageError(QStringLiteral("--output-dir %1 is not a folder").arg(o.outputDir));
     }
     if (parser.isSet(jobs)) {

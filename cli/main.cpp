@@ -6,6 +6,7 @@
 #include "export/convert.h"
 #include "export/estimate.h"
 #include "export/outputname.h"
+#include "recording/filename.h"
 #include "recording/folder.h"
 #include "recording/format.h"
 #include "recording/header.h"
@@ -21,9 +22,9 @@
 #include <QHash>
 #include <QSet>
 #include <QTextCodec>
-#include <QTextStream>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -46,18 +47,41 @@ void showSaving(double fraction)
         g_saveBar->fraction(fraction);
 }
 
+// Lines go out as the bytes of the names they hold (recording/filename.h),
+// so a name the locale cannot show is printed as it is on disk.
 void printErr(const QString &line)
 {
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    const QByteArray bytes = vorun::encodeFileName(line) + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+// The informational output. A closed reader (vorun-convert DIR | head -n1)
+// ends it, not the conversions: SIGPIPE is ignored and the first failed
+// write stops the lines.
+bool g_stdoutGone = false;
+
+void printOut(const QString &text)
+{
+    if (g_stdoutGone)
+        return;
+    const QByteArray bytes = vorun::encodeFileName(text);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+        || std::fflush(stdout) != 0)
+        g_stdoutGone = true;
 }
 
 // The recordings a path names: the file itself, or the recordings directly
-// inside a folder.
-QStringList recordingsOf(const QString &path)
+// inside a folder; `unnamed` receives names of the folder that cannot be
+// held as strings in this locale.
+QStringList recordingsOf(const QString &path, QStringList &unnamed)
 {
-    if (!QFileInfo(path).isDir())
+    if (!vorun::isFolder(path))
         return {path};
-    return vorun::recordingsInFolder(path);
+    QStringList odd;
+    const QStringList found = vorun::recordingsInFolder(path, &odd);
+    for (const QString &name : qAsConst(odd))
+        unnamed << path + QLatin1Char('/') + name;
+    return found;
 }
 
 // Memory one conversion may take at its peak (the walk's window of the
@@ -151,12 +175,18 @@ int convertAll(const CliOptions &cli)
     Attributes options = cli.attributes;
     TerminalProgress::installInterruptHandler();
 
-    QTextStream out(stdout);
+    int failures = 0;
     QStringList recordings;
     for (const QString &p : cli.paths) {
-        if (QFileInfo(p).isDir() && recordingsOf(p).isEmpty() && !cli.quiet)
+        QStringList unnamed;
+        const QStringList found = recordingsOf(p, unnamed);
+        for (const QString &name : qAsConst(unnamed)) {
+            printErr(name + QStringLiteral(": the name cannot be represented in this locale's encoding"));
+            ++failures;
+        }
+        if (found.isEmpty() && unnamed.isEmpty() && !cli.quiet)
             printErr(QStringLiteral("%1: no recordings in this folder").arg(p));
-        recordings << recordingsOf(p);
+        recordings << found;
     }
 
     // Every file is looked at first, in name order, on this thread.
@@ -165,9 +195,13 @@ int convertAll(const CliOptions &cli)
     QHash<QString, int> targets;
     int conversions = 0;
     for (int i = 0; i < recordings.size(); ++i) {
+        // This look at every file is a loop of its own (--info does all its
+        // reading here): a signal ends it too.
+        if (TerminalProgress::interrupted())
+            return kExitSignalBase + TerminalProgress::interruptSignal();
         FileJob &f = batch.files[std::size_t(i)];
         f.path = recordings[i];
-        if (QFileInfo(f.path).isDir()) {
+        if (vorun::isFolder(f.path)) {
             f.failure = QString::fromLatin1(vorun::errorText(vorun::CantOpenFile));
             continue;
         }
@@ -192,7 +226,7 @@ int convertAll(const CliOptions &cli)
             QString estimate = vorun::estimateText(vorun::estimateOutput(f.path, options),
                                                    QLocale(QLocale::English, QLocale::UnitedStates));
             // A terminal whose character set lacks the sign gets '~'.
-            if (out.codec() && !out.codec()->canEncode(estimate))
+            if (!QTextCodec::codecForLocale()->canEncode(estimate))
                 estimate.replace(QChar(0x2248), QLatin1Char('~'));
             if (!estimate.isEmpty())
                 f.info += estimate + QLatin1Char('\n');
@@ -231,7 +265,6 @@ int convertAll(const CliOptions &cli)
     // The report, file by file in name order, as each one's turn comes. A
     // signal ends it at the first file that had not begun; files finished
     // by then are reported, their outputs are complete.
-    int failures = 0;
     QSet<QString> written;
     bool stopped = false;
     for (FileJob &f : batch.files) {
@@ -241,8 +274,10 @@ int convertAll(const CliOptions &cli)
         };
         const QString key = QFileInfo(f.target).absoluteFilePath();
         if (!f.convert) {
-            if (TerminalProgress::interrupted())
-                continue;
+            if (TerminalProgress::interrupted()) {
+                stopped = true;
+                break;
+            }
         } else if (jobs > 1 && f.sameTarget < 0) {
             std::unique_lock<std::mutex> lock(batch.mutex);
             // The timeout covers a signal that no worker saw.
@@ -264,10 +299,8 @@ int convertAll(const CliOptions &cli)
         }
         for (const QString &note : f.notes)
             printErr(note);
-        if (!f.info.isEmpty()) {
-            out << f.info;
-            out.flush();
-        }
+        if (!f.info.isEmpty())
+            printOut(f.info);
         if (!f.failure.isEmpty()) {
             fail(f.failure);
             continue;
@@ -296,10 +329,8 @@ int convertAll(const CliOptions &cli)
                                   .arg(f.result.sheets)
                                   .arg(QString::number(f.result.stoppedAt, 'g', 10),
                                        QString::number(f.result.rangeEnd, 'g', 10)));
-        if (!cli.quiet) {
-            out << f.target << '\n';
-            out.flush();
-        }
+        if (!cli.quiet)
+            printOut(f.target + QLatin1Char('\n'));
     }
     if (stopped)
         return kExitSignalBase + TerminalProgress::interruptSignal();
@@ -314,8 +345,15 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(VORUN_VERSION));
     QCoreApplication app(argc, argv);
 
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The arguments by their bytes: the toolkit's own list cannot hold a
+    // name that the locale cannot show.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << vorun::decodeFileName(QByteArray(argv[i]));
     QCommandLineParser parser;
-    const CommandLine command = parseCommandLine(parser, app.arguments());
+    const CommandLine command = parseCommandLine(parser, arguments);
     switch (command.outcome) {
     case CommandLine::Help:
         std::fprintf(stdout, "%s", parser.helpText().toLocal8Bit().constData());

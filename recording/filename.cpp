@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+
 namespace vorun {
 
 namespace {
@@ -99,6 +101,12 @@ QByteArray encodeFileName(const QString &name)
     }
     out += name.midRef(from).toUtf8();
     return out;
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return ::stat(encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool hasRawBytes(const QString &name)

@@ -18,6 +18,9 @@ namespace vorun {
 QString decodeFileName(const QByteArray &bytes);
 QByteArray encodeFileName(const QString &name);
 
+// True when `path` names a folder (or a link to one), looked up by its bytes.
+bool isFolder(const QString &path);
+
 // True when the name holds bytes that the locale's encoding cannot show
 // (decodeFileName escaped them).
 bool hasRawBytes(const QString &name);

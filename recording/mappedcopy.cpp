@@ -1,5 +1,7 @@
 #include "recording/mappedcopy.h"
 
+#include "recording/filename.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -7,6 +9,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -92,9 +96,23 @@ __attribute__((noinline)) bool guardedCopy(void *dst, const void *src, std::size
 
 bool openRecording(QFile &file)
 {
-    if (!QFileInfo(file.fileName()).isFile())
+    if (!hasRawBytes(file.fileName())) {
+        if (!QFileInfo(file.fileName()).isFile())
+            return false;
+        return file.open(QIODevice::ReadOnly);
+    }
+    // By the name's own bytes, so that a name the locale cannot show opens
+    // too. O_NONBLOCK: a FIFO must not block the open; it is refused below.
+    const QByteArray name = encodeFileName(file.fileName());
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    return file.open(QIODevice::ReadOnly);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 bool copyFromMapping(void *dst, const void *src, std::size_t n)

@@ -9,9 +9,12 @@ class QFile;
 
 namespace vorun {
 
-// Opens a recording read-only for mapping. Only a regular file (or a link to
-// one) is opened: a FIFO would block the open until a writer appears, and a
-// device or a folder cannot be mapped.
+// Opens a recording read-only for mapping, by the bytes of its name
+// (recording/filename.h): a name that the locale cannot show is opened
+// through a descriptor, which leaves `file` without a name until the caller
+// sets it again after closing. Only a regular file (or a link to one) is opened:
+// a FIFO would block the open until a writer appears, and a device or a
+// folder cannot be mapped.
 bool openRecording(QFile &file);
 
 // Copies n bytes; false when the source could not be read.

@@ -33,11 +33,13 @@ constexpr qint64 kReleaseEvery = qint64(8) << 20;
 struct Closer {
     QFile &file;
     uchar *map = nullptr;
+    QString name = file.fileName(); // an open by descriptor clears it
     ~Closer()
     {
         if (map)
             file.unmap(map);
         file.close();
+        file.setFileName(name);
     }
 };
 
@@ -267,9 +269,9 @@ void setBlockWalk(const BlockWalk &walk)
 PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
                    ConversionMonitor *monitor, PassContext &state)
 {
+    Closer closer{file};
     if (!openRecording(file))
         return failed(CantOpenFile);
-    Closer closer{file};
 
     if (const ErrorCode code = readHeader(file, state.header))
         return failed(code);

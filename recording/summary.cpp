@@ -14,10 +14,12 @@ namespace vorun {
 ErrorCode readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
 {
     info = SwapFileInfo();
+    const QString name = file.fileName(); // an open by descriptor clears it
     if (!openRecording(file))
         return CantOpenFile;
     if (const ErrorCode code = readHeader(file, h)) {
         file.close();
+        file.setFileName(name);
         return code;
     }
     copyHeaderFields(h, info);
@@ -28,6 +30,7 @@ ErrorCode readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
     if (code == NoError)
         info.duration = duration;
     file.close();
+    file.setFileName(name);
     return code;
 }
 

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,35 @@ CliRun runConvert(const QStringList &args, const QString &cwd = QString(), uid_t
     r.err = p.readAllStandardError();
     return r;
 }
+
+// Runs vorun-convert with arguments given as bytes (a name the locale
+// cannot show survives no QString) or with a stdout whose reader is gone.
+class RawProcess : public QProcess {
+public:
+    QList<QByteArray> rawArgs;
+    bool brokenStdout = false;
+
+protected:
+    void setupChildProcess() override
+    {
+        if (brokenStdout) {
+            int fds[2];
+            if (::pipe(fds) != 0 || ::dup2(fds[1], STDOUT_FILENO) < 0)
+                ::_exit(98);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        }
+        if (!rawArgs.isEmpty()) {
+            QVector<char *> argv;
+            argv << const_cast<char *>(VORUN_CONVERT);
+            for (QByteArray &a : rawArgs)
+                argv << a.data();
+            argv << nullptr;
+            ::execv(VORUN_CONVERT, argv.data());
+            ::_exit(97);
+        }
+    }
+};
 
 } // namespace
 
@@ -440,6 +470,106 @@ private Q_SLOTS:
         QCOMPARE(readAll(victim), QByteArray());
         QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("victim.txt")});
         QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    }
+
+    // A name in cp1251 under a UTF-8 locale: listed in a folder, opened when
+    // named, its output named from the same bytes and printed as they are.
+    void rawByteNames_data()
+    {
+        QTest::addColumn<bool>("folderMode");
+        QTest::newRow("in a folder") << true;
+        QTest::newRow("named") << false;
+    }
+    void rawByteNames()
+    {
+        QFETCH(bool, folderMode);
+        const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("raw-%1").arg(folderMode)));
+        QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+        const QByteArray name = "\xcf\xf0\xee\xe1\xe0"; // a word in cp1251: not UTF-8
+        const QByteArray rec = folder + '/' + name + ".vorun";
+        {
+            const QByteArray bytes = small().bytes();
+            FILE *f = std::fopen(rec.constData(), "wb");
+            QVERIFY(f);
+            QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f), size_t(bytes.size()));
+            std::fclose(f);
+        }
+        RawProcess p;
+        p.rawArgs = {QByteArray("--header"), folderMode ? folder : rec};
+        p.start(QStringLiteral(VORUN_CONVERT), QStringList());
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+        const QByteArray out = folder + '/' + name + ".csv";
+        QCOMPARE(p.readAllStandardOutput(), out + '\n');
+        FILE *f = std::fopen(out.constData(), "rb");
+        QVERIFY2(f, "no output under the recording's own bytes");
+        char head[9] = {};
+        QCOMPARE(std::fread(head, 1, 8, f), size_t(8));
+        std::fclose(f);
+        QCOMPARE(QByteArray(head), QByteArray("Time:sec"));
+        // The toolkit's clean-up cannot name these files.
+        QCOMPARE(::unlink(out.constData()), 0);
+        QCOMPARE(::unlink(rec.constData()), 0);
+    }
+
+    // A reader that went away stops the lines, not the conversions.
+    void closedStdout()
+    {
+        const QString folder = dir.filePath(QStringLiteral("pipe"));
+        for (const char *n : {"a", "b", "c"})
+            write(small(), QStringLiteral("pipe/%1.vorun").arg(QLatin1String(n)));
+        RawProcess p;
+        p.brokenStdout = true;
+        p.start(QStringLiteral(VORUN_CONVERT), {folder});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        for (const char *n : {"a", "b", "c"})
+            QVERIFY(QFile::exists(dir.filePath(QStringLiteral("pipe/%1.csv").arg(QLatin1String(n)))));
+    }
+
+    // Signals end every loop, also those that only print (--info) or only
+    // fail: the process is held on a full pipe that the test does not read,
+    // mid-way through 1500 files, when the signal comes.
+    void signalsInEveryLoop_data()
+    {
+        QTest::addColumn<bool>("info");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("--info, SIGTERM") << true << int(SIGTERM);
+        QTest::newRow("--info, SIGINT") << true << int(SIGINT);
+        QTest::newRow("failing files, SIGHUP") << false << int(SIGHUP);
+        QTest::newRow("failing files, SIGTERM") << false << int(SIGTERM);
+    }
+    void signalsInEveryLoop()
+    {
+        QFETCH(bool, info);
+        QFETCH(int, signal);
+        const QString folder = dir.filePath(info ? QStringLiteral("loop-info") : QStringLiteral("loop-fail"));
+        if (!QDir(folder).exists()) {
+            QDir().mkpath(folder);
+            const QByteArray bytes = info ? small().bytes() : QByteArray("not a recording");
+            for (int i = 0; i < 1500; ++i) {
+                QFile f(folder + QStringLiteral("/r%1.vorun").arg(i, 4, 10, QLatin1Char('0')));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+        }
+        QProcess p;
+        QStringList args{folder};
+        if (info)
+            args.prepend(QStringLiteral("--info"));
+        p.start(QStringLiteral(VORUN_CONVERT), args);
+        QVERIFY(p.waitForStarted());
+        ::usleep(400000); // not reading: the pipe fills and the loop waits on it
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 128 + signal);
+        const QByteArray lines = info ? p.readAllStandardOutput() : p.readAllStandardError();
+        QVERIFY(!lines.contains("r1499.vorun"));
+        QVERIFY(QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".csv")).isEmpty());
     }
 
     void interruptKeepsEarlierOutput()
