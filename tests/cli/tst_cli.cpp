@@ -562,8 +562,10 @@ private Q_SLOTS:
             args.prepend(QStringLiteral("--info"));
         p.start(QStringLiteral(VORUN_CONVERT), args);
         QVERIFY(p.waitForStarted());
+        const pid_t pid = pid_t(p.processId());
+        QVERIFY(pid > 0);
         ::usleep(400000); // not reading: the pipe fills and the loop waits on it
-        ::kill(pid_t(p.processId()), signal);
+        ::kill(pid, signal);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 128 + signal);
