@@ -1,0 +1,55 @@
+#pragma once
+// The common part of the writers that store columns rather than lines (MAT
+// and HDF5): records are gathered into one block per column and handed on a
+// block at a time, so memory stays the same however long the recording.
+
+#include "recording/format.h"
+#include "recording/pass.h"
+
+#include <memory>
+
+namespace vorun {
+
+class ColumnSink : public RecordSink {
+public:
+    // Records per block, and so the length of each HDF5 chunk: 512 KiB per
+    // column, large enough for the libraries' per-call costs to vanish.
+    static constexpr int kBlockRecords = 1 << 16;
+
+    int record(const double *cells) final
+    {
+        double *slot = blocks_.get() + filled_;
+        for (int k = 0; k < columns_; ++k)
+            slot[k * kBlockRecords] = cells[k];
+        if (++filled_ == kBlockRecords)
+            return flush();
+        return NoError;
+    }
+
+    int finish() override;
+
+protected:
+    // From begin(): the time column and `values` channel columns.
+    void startColumns(int values);
+    // Column k (0: time, then the channels) holds n values that go at
+    // record `at` of the output. Returns 0 or an error code.
+    virtual int append(qint64 at, int n) = 0;
+    // After the last block: complete and close the file. Returns 0 or an
+    // error code; a file that could not be completed is given up.
+    virtual int close() = 0;
+    // Closes the file without completing it (after a failure).
+    virtual void abandon() = 0;
+
+    const double *column(int k) const { return blocks_.get() + k * kBlockRecords; }
+    int columnCount() const { return columns_; }
+
+private:
+    int flush();
+
+    std::unique_ptr<double[]> blocks_;
+    int columns_ = 0;
+    int filled_ = 0;
+    qint64 written_ = 0;
+};
+
+} // namespace vorun

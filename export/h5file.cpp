@@ -1,0 +1,96 @@
+#include "export/h5file.h"
+
+#include <hdf5.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/mman.h>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+static_assert(std::is_same<hid_t, std::int64_t>::value, "hid_t is held as a 64-bit integer");
+
+namespace vorun {
+
+void quietH5Errors()
+{
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+}
+
+std::int64_t openH5File(const QByteArray &name)
+{
+    const ssize_t count = H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE);
+    if (count <= 0)
+        return -1;
+    std::vector<hid_t> ids(static_cast<std::size_t>(count));
+    const ssize_t n = H5Fget_obj_ids(H5F_OBJ_ALL, H5F_OBJ_FILE, std::size_t(count), ids.data());
+    QByteArray buffer(name.size() + 2, '\0');
+    for (ssize_t i = 0; i < n; ++i) {
+        const ssize_t len = H5Fget_name(ids[std::size_t(i)], buffer.data(), std::size_t(buffer.size()));
+        if (len == name.size() && buffer.left(int(len)) == name)
+            return ids[std::size_t(i)];
+    }
+    return -1;
+}
+
+bool flushH5File(std::int64_t file)
+{
+    return H5Fflush(file, H5F_SCOPE_LOCAL) >= 0;
+}
+
+namespace {
+
+int descriptorOf(std::int64_t file)
+{
+    void *handle = nullptr;
+    if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || !handle)
+        return -1;
+    // The default (sec2) driver's handle is its descriptor.
+    return *static_cast<int *>(handle);
+}
+
+} // namespace
+
+bool reserveH5Space(std::int64_t file, qint64 bytes)
+{
+    const int fd = descriptorOf(file);
+    if (fd < 0 || bytes <= 0)
+        return true;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0)
+        return true;
+    return errno != ENOSPC && errno != EFBIG;
+}
+
+qint64 reserveFor(qint64 values)
+{
+    const qint64 data = values * qint64(sizeof(double));
+    return data + data / 100 + (qint64(1) << 20);
+}
+
+void releaseReserve(const QByteArray &name)
+{
+    // Setting a file's size to what it is drops the blocks reserved past
+    // its end.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0)
+        (void)::ftruncate(fd, st.st_size);
+    ::close(fd);
+}
+
+void discardH5Writes(std::int64_t file)
+{
+    const int fd = descriptorOf(file);
+    if (fd < 0)
+        return;
+    const int memory = memfd_create("discarded", MFD_CLOEXEC);
+    if (memory < 0)
+        return;
+    dup3(memory, fd, O_CLOEXEC);
+    ::close(memory);
+}
+
+} // namespace vorun

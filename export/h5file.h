@@ -1,0 +1,40 @@
+#pragma once
+// What both HDF5-based writers (MAT and HDF5) need of the library beyond
+// writing: finding the file libmatio opened, and giving a file up safely.
+
+#include <QByteArray>
+#include <cstdint>
+
+namespace vorun {
+
+// Silences the library's report of failures on stderr for this thread:
+// the writers report them by code.
+void quietH5Errors();
+
+// The identifier of the open HDF5 file that was opened under `name`, or -1.
+std::int64_t openH5File(const QByteArray &name);
+
+// Writes out what the library holds of the file. False when that failed.
+bool flushH5File(std::int64_t file);
+
+// Reserves room on the disk for `bytes` of the file without changing its
+// size, so that the library's writes cannot meet a full disk: a write the
+// library fails inside (a chunk written out when a dataset closes, its
+// metadata at the end) leaves it broken, crashing at exit. False when the
+// disk has no such room; true also where the file system cannot reserve.
+bool reserveH5Space(std::int64_t file, qint64 bytes);
+
+// The room a writer reserves for `values` doubles: with a margin for the
+// library's own structures.
+qint64 reserveFor(qint64 values);
+
+// Gives back what is reserved beyond the end of the closed file `name`.
+void releaseReserve(const QByteArray &name);
+
+// From now on the file's writes go to an anonymous file in memory, so that
+// closing it can neither fail nor touch the disk. The library (1.10) is
+// left broken by a close whose writes fail, and crashes at exit; a file
+// that is given up (write failure, full disk, cancel) is redirected first.
+void discardH5Writes(std::int64_t file);
+
+} // namespace vorun

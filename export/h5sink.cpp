@@ -1,0 +1,200 @@
+#include "export/h5sink.h"
+
+#include "export/h5file.h"
+#include "export/outputfacts.h"
+#include "recording/attributes.h"
+
+#include <QFile>
+#include <hdf5.h>
+
+namespace vorun {
+
+namespace {
+
+// Closes an identifier on leaving the scope.
+struct Hid {
+    hid_t id;
+    herr_t (*closer)(hid_t);
+    ~Hid()
+    {
+        if (id >= 0)
+            closer(id);
+    }
+    operator hid_t() const { return id; }
+};
+
+// Strings are variable-length UTF-8, which every reader returns as text.
+hid_t utf8Type()
+{
+    const hid_t t = H5Tcopy(H5T_C_S1);
+    H5Tset_size(t, H5T_VARIABLE);
+    H5Tset_cset(t, H5T_CSET_UTF8);
+    return t;
+}
+
+bool putAttribute(hid_t at, const char *name, hid_t fileType, hid_t memType, const void *data, hsize_t count,
+                  bool scalar)
+{
+    const Hid space{scalar ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &count, nullptr), H5Sclose};
+    if (space < 0)
+        return false;
+    const Hid attr{H5Acreate2(at, name, fileType, space, H5P_DEFAULT, H5P_DEFAULT), H5Aclose};
+    return attr >= 0 && H5Awrite(attr, memType, data) >= 0;
+}
+
+bool putStrings(hid_t at, const char *name, const QStringList &values, bool scalar)
+{
+    QVector<QByteArray> utf8;
+    QVector<const char *> pointers;
+    for (const QString &v : values)
+        utf8 << v.toUtf8();
+    for (const QByteArray &u : utf8)
+        pointers << u.constData();
+    const Hid type{utf8Type(), H5Tclose};
+    return putAttribute(at, name, type, type, pointers.constData(), hsize_t(pointers.size()), scalar);
+}
+
+bool putString(hid_t at, const char *name, const QString &value)
+{
+    return putStrings(at, name, {value}, true);
+}
+
+bool putDouble(hid_t at, const char *name, double value)
+{
+    return putAttribute(at, name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, &value, 1, true);
+}
+
+bool putInts(hid_t at, const char *name, const QVector<int> &values, bool scalar)
+{
+    return putAttribute(at, name, H5T_STD_I32LE, H5T_NATIVE_INT, values.constData(), hsize_t(values.size()),
+                        scalar);
+}
+
+bool putFacts(hid_t root, const OutputFacts &f)
+{
+    bool ok = putInts(root, fact::channels, f.channels, false)
+        && putStrings(root, fact::units, f.units, false)
+        && putDouble(root, fact::samplePeriod, f.samplePeriod);
+    if (ok && !f.startTime.isEmpty())
+        ok = putString(root, fact::startTime, f.startTime);
+    return ok && putString(root, fact::source, f.source)
+        && putDouble(root, fact::rangeStart, f.rangeStart)
+        && putDouble(root, fact::rangeLength, f.rangeLength)
+        && putString(root, fact::program, f.program)
+        && putString(root, fact::programVersion, f.programVersion);
+}
+
+// An empty, growable column of doubles in chunks of one block, or of the
+// whole column when it is shorter (a chunk takes its full room on disk).
+hid_t createColumn(hid_t file, const char *name, bool compress, qint64 records)
+{
+    const hsize_t none = 0, unlimited = H5S_UNLIMITED;
+    const hsize_t chunk = hsize_t(qBound<qint64>(1, records, ColumnSink::kBlockRecords));
+    const Hid space{H5Screate_simple(1, &none, &unlimited), H5Sclose};
+    const Hid create{H5Pcreate(H5P_DATASET_CREATE), H5Pclose};
+    const Hid access{H5Pcreate(H5P_DATASET_ACCESS), H5Pclose};
+    if (space < 0 || create < 0 || access < 0 || H5Pset_chunk(create, 1, &chunk) < 0)
+        return -1;
+    if (compress
+        && (H5Pset_shuffle(create) < 0 || H5Pset_deflate(create, H5Sink::kDeflateLevel) < 0))
+        return -1;
+    // Every block fills whole chunks but the last, so a chunk cache would
+    // only copy them: they go straight to the filters and the file.
+    if (H5Pset_chunk_cache(access, 0, 0, 1.0) < 0)
+        return -1;
+    return H5Dcreate2(file, name, H5T_IEEE_F64LE, space, H5P_DEFAULT, create, access);
+}
+
+} // namespace
+
+H5Sink::H5Sink(const QString &fileName, const Attributes &options, const QString &recording, bool compress)
+    : fileName_(fileName)
+    , options_(options)
+    , recording_(recording)
+    , compress_(compress)
+{
+}
+
+H5Sink::~H5Sink()
+{
+    abandon();
+}
+
+bool H5Sink::closeSets()
+{
+    bool ok = true;
+    for (std::int64_t &set : sets_) {
+        if (set >= 0 && H5Dclose(set) < 0)
+            ok = false;
+        set = -1;
+    }
+    return ok;
+}
+
+void H5Sink::abandon()
+{
+    if (file_ >= 0)
+        discardH5Writes(file_);
+    closeSets();
+    if (file_ >= 0)
+        H5Fclose(file_);
+    file_ = -1;
+}
+
+int H5Sink::begin(const PassContext &ctx)
+{
+    quietH5Errors();
+    file_ = H5Fcreate(QFile::encodeName(fileName_).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    if (file_ < 0)
+        return CantCreateOutputFile;
+    const OutputFacts facts = outputFacts(ctx, options_, recording_);
+    const Hid root{H5Gopen2(file_, "/", H5P_DEFAULT), H5Gclose};
+    if (root < 0 || !putFacts(root, facts))
+        return FailedToWrite;
+
+    startColumns(facts.channels.size());
+    if (!reserveH5Space(file_, reserveFor(ctx.span.recordCount * (facts.channels.size() + 1))))
+        return FailedToWrite;
+    sets_[0] = createColumn(file_, "time", compress_, ctx.span.recordCount);
+    if (sets_[0] < 0 || !putString(sets_[0], "unit", QStringLiteral("s")))
+        return FailedToWrite;
+    for (int k = 0; k < facts.channels.size(); ++k) {
+        const int c = facts.channels[k];
+        std::int64_t &set = sets_[k + 1];
+        set = createColumn(file_, columnName(c).constData(), compress_, ctx.span.recordCount);
+        if (set < 0 || !putInts(set, "channel", {c}, true) || !putString(set, "unit", facts.units[k]))
+            return FailedToWrite;
+    }
+    return NoError;
+}
+
+int H5Sink::append(qint64 at, int n)
+{
+    const hsize_t start = hsize_t(at), count = hsize_t(n), size = start + count;
+    const Hid memory{H5Screate_simple(1, &count, nullptr), H5Sclose};
+    if (memory < 0)
+        return FailedToWrite;
+    for (int k = 0; k < columnCount(); ++k) {
+        if (H5Dset_extent(sets_[k], &size) < 0)
+            return FailedToWrite;
+        const Hid space{H5Dget_space(sets_[k]), H5Sclose};
+        if (space < 0 || H5Sselect_hyperslab(space, H5S_SELECT_SET, &start, nullptr, &count, nullptr) < 0
+            || H5Dwrite(sets_[k], H5T_NATIVE_DOUBLE, memory, space, H5P_DEFAULT, column(k)) < 0)
+            return FailedToWrite;
+    }
+    return NoError;
+}
+
+int H5Sink::close()
+{
+    if (!closeSets() || !flushH5File(file_)) {
+        abandon();
+        return FailedToWrite;
+    }
+    const herr_t closed = H5Fclose(file_);
+    file_ = -1;
+    releaseReserve(QFile::encodeName(fileName_));
+    return closed < 0 ? FailedToWrite : NoError;
+}
+
+} // namespace vorun

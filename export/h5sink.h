@@ -1,0 +1,44 @@
+#pragma once
+// The HDF5 writer: one chunked, growable dataset of doubles per column,
+// written a block at a time, and the facts as attributes of the root group
+// (each dataset carries its own unit, each channel its number too).
+
+#include "export/columnsink.h"
+
+#include <QString>
+#include <cstdint>
+
+struct Attributes;
+
+namespace vorun {
+
+class H5Sink : public ColumnSink {
+public:
+    // Writes the file named `fileName` (created or truncated in begin()).
+    // `recording` names the source for the facts. compress: shuffle and
+    // deflate each chunk.
+    H5Sink(const QString &fileName, const Attributes &options, const QString &recording, bool compress);
+    ~H5Sink() override;
+
+    int begin(const PassContext &ctx) override;
+
+    // The deflate level of --compress, chosen on the benchmark recording.
+    static constexpr int kDeflateLevel = 1;
+
+protected:
+    int append(qint64 at, int n) override;
+    int close() override;
+    void abandon() override;
+
+private:
+    bool closeSets();
+
+    QString fileName_;
+    const Attributes &options_;
+    QString recording_;
+    bool compress_;
+    std::int64_t file_ = -1; // hid_t
+    std::int64_t sets_[kSlots] = {-1, -1, -1, -1};
+};
+
+} // namespace vorun

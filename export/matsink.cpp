@@ -1,0 +1,182 @@
+#include "export/matsink.h"
+
+#include "export/h5file.h"
+#include "export/outputfacts.h"
+#include "recording/attributes.h"
+
+#include <QFile>
+#include <matio.h>
+#include <vector>
+
+namespace vorun {
+
+namespace {
+
+// MATLAB's text is UTF-16 in a char array; rows x columns, column-major.
+matvar_t *charArray(const QStringList &rows)
+{
+    int width = 0;
+    for (const QString &r : rows)
+        width = qMax(width, r.size());
+    std::vector<ushort> cells(std::size_t(rows.size()) * std::size_t(width), ushort(' '));
+    for (int i = 0; i < rows.size(); ++i)
+        for (int j = 0; j < rows[i].size(); ++j)
+            cells[std::size_t(j) * std::size_t(rows.size()) + std::size_t(i)] = rows[i].at(j).unicode();
+    size_t dims[2] = {size_t(rows.size()), size_t(width)};
+    return Mat_VarCreate(nullptr, MAT_C_CHAR, MAT_T_UINT16, 2, dims, cells.data(), 0);
+}
+
+matvar_t *charRow(const QString &text)
+{
+    return charArray({text});
+}
+
+matvar_t *doubleRow(const QVector<double> &values)
+{
+    size_t dims[2] = {1, size_t(values.size())};
+    return Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims,
+                         const_cast<double *>(values.constData()), 0);
+}
+
+matvar_t *scalar(double value)
+{
+    return doubleRow({value});
+}
+
+// The facts as a 1x1 struct "info"; startTime only when there is one.
+matvar_t *infoStruct(const OutputFacts &f)
+{
+    QVector<double> channels;
+    for (const int c : f.channels)
+        channels << c;
+    std::vector<std::pair<const char *, matvar_t *>> fields;
+    fields.reserve(9);
+    fields.emplace_back(fact::channels, doubleRow(channels));
+    fields.emplace_back(fact::units, charArray(f.units));
+    fields.emplace_back(fact::samplePeriod, scalar(f.samplePeriod));
+    if (!f.startTime.isEmpty())
+        fields.emplace_back(fact::startTime, charRow(f.startTime));
+    fields.emplace_back(fact::source, charRow(f.source));
+    fields.emplace_back(fact::rangeStart, scalar(f.rangeStart));
+    fields.emplace_back(fact::rangeLength, scalar(f.rangeLength));
+    fields.emplace_back(fact::program, charRow(f.program));
+    fields.emplace_back(fact::programVersion, charRow(f.programVersion));
+    bool complete = true;
+    std::vector<const char *> names;
+    for (const auto &field : fields) {
+        names.push_back(field.first);
+        complete = complete && field.second;
+    }
+    names.push_back(nullptr); // the list's end
+    const size_t dims[2] = {1, 1};
+    matvar_t *info = complete ? Mat_VarCreateStruct2("info", 2, dims, names.data()) : nullptr;
+    for (const auto &field : fields) {
+        if (info)
+            Mat_VarSetStructFieldByName(info, field.first, 0, field.second);
+        else
+            Mat_VarFree(field.second);
+    }
+    return info;
+}
+
+} // namespace
+
+MatSink::MatSink(const QString &fileName, const Attributes &options, const QString &recording)
+    : fileName_(fileName)
+    , options_(options)
+    , recording_(recording)
+{
+}
+
+MatSink::~MatSink()
+{
+    abandon();
+}
+
+void MatSink::freeVars()
+{
+    for (matvar_t *&var : vars_) {
+        Mat_VarFree(var); // the data is the sink's blocks, not the variable's
+        var = nullptr;
+    }
+}
+
+void MatSink::abandon()
+{
+    freeVars();
+    if (file_ >= 0)
+        discardH5Writes(file_);
+    if (mat_)
+        Mat_Close(mat_);
+    mat_ = nullptr;
+    file_ = -1;
+}
+
+int MatSink::begin(const PassContext &ctx)
+{
+    quietH5Errors();
+    const QByteArray name = QFile::encodeName(fileName_);
+    mat_ = Mat_CreateVer(name.constData(), nullptr, MAT_FT_MAT73);
+    if (!mat_)
+        return CantCreateOutputFile;
+    file_ = openH5File(name);
+    if (file_ < 0)
+        return CantCreateOutputFile;
+    if (!reserveH5Space(file_, reserveFor(ctx.span.recordCount * (ctx.channelList.size() + 1))))
+        return FailedToWrite;
+    const OutputFacts facts = outputFacts(ctx, options_, recording_);
+    matvar_t *info = infoStruct(facts);
+    const int written = info ? Mat_VarWrite(mat_, info, MAT_COMPRESSION_NONE) : -1;
+    Mat_VarFree(info);
+    if (written != 0)
+        return FailedToWrite;
+
+    startColumns(facts.channels.size());
+    QVector<QByteArray> names{"time"};
+    for (const int c : facts.channels)
+        names << columnName(c);
+    for (int k = 0; k < names.size(); ++k) {
+        size_t dims[2] = {size_t(kBlockRecords), 1};
+        vars_[k] = Mat_VarCreate(names[k].constData(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims,
+                                 const_cast<double *>(column(k)), MAT_F_DONT_COPY_DATA);
+        if (!vars_[k])
+            return FailedToWrite;
+    }
+    appended_ = 0;
+    return NoError;
+}
+
+int MatSink::append(qint64 at, int n)
+{
+    for (int k = 0; k < columnCount(); ++k) {
+        vars_[k]->dims[0] = size_t(n);
+        if (Mat_VarWriteAppend(mat_, vars_[k], MAT_COMPRESSION_NONE, 1) != 0)
+            return FailedToWrite;
+    }
+    appended_ = at + n;
+    return NoError;
+}
+
+int MatSink::close()
+{
+    // A range without records still gives each column, empty (0x1).
+    for (int k = 0; k < columnCount() && appended_ == 0; ++k) {
+        vars_[k]->dims[0] = 0;
+        if (Mat_VarWrite(mat_, vars_[k], MAT_COMPRESSION_NONE) != 0) {
+            abandon();
+            return FailedToWrite;
+        }
+    }
+    freeVars();
+    if (file_ < 0 || !flushH5File(file_)) {
+        abandon();
+        return FailedToWrite;
+    }
+    const int closed = Mat_Close(mat_);
+    mat_ = nullptr;
+    file_ = -1;
+    releaseReserve(QFile::encodeName(fileName_));
+    return closed != 0 ? FailedToWrite : NoError;
+}
+
+} // namespace vorun

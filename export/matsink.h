@@ -1,0 +1,42 @@
+#pragma once
+// The MAT writer: a MATLAB 7.3 file (HDF5 inside, no size limit) with one
+// double column vector per column, appended a block at a time, and the
+// facts in a struct "info".
+
+#include "export/columnsink.h"
+
+#include <QString>
+#include <cstdint>
+
+struct Attributes;
+struct _mat_t;
+struct matvar_t;
+
+namespace vorun {
+
+class MatSink : public ColumnSink {
+public:
+    // Writes the file named `fileName` (created or truncated in begin()).
+    MatSink(const QString &fileName, const Attributes &options, const QString &recording);
+    ~MatSink() override;
+
+    int begin(const PassContext &ctx) override;
+
+protected:
+    int append(qint64 at, int n) override;
+    int close() override;
+    void abandon() override;
+
+private:
+    void freeVars();
+
+    QString fileName_;
+    const Attributes &options_;
+    QString recording_;
+    _mat_t *mat_ = nullptr;
+    std::int64_t file_ = -1; // the HDF5 file inside, hid_t
+    matvar_t *vars_[kSlots] = {nullptr, nullptr, nullptr, nullptr};
+    qint64 appended_ = 0;
+};
+
+} // namespace vorun

@@ -1,0 +1,51 @@
+#pragma once
+// What the MAT and HDF5 outputs hold: one double column for the time
+// stamps ("time") and one per channel ("ch0", "ch1", ... by channel number),
+// and beside them the facts a reader needs to make sense of the columns.
+// Both formats use the same names, as attributes (HDF5) or as the fields of
+// a struct "info" (MAT).
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct Attributes;
+
+namespace vorun {
+
+struct PassContext;
+
+struct OutputFacts {
+    QVector<int> channels;  // channel numbers, ascending
+    QStringList units;      // one per channel: "µA" for channel 0, "V" otherwise
+    double samplePeriod = 0; // seconds
+    QString startTime;      // ISO 8601 UTC with milliseconds; empty when none
+    QString source;         // the recording's file name, without its folder
+    double rangeStart = 0;  // seconds, as asked
+    double rangeLength = -1; // seconds, as asked; -1 converts to the end
+    QString program;        // this program's name
+    QString programVersion;
+};
+
+OutputFacts outputFacts(const PassContext &ctx, const Attributes &options, const QString &recording);
+
+// "ch0", "ch1", ...
+QByteArray columnName(int channel);
+
+// The unit of a channel's values.
+QString channelUnit(int channel);
+
+// The names of the facts, shared by both formats.
+namespace fact {
+constexpr const char *channels = "channels";
+constexpr const char *units = "units";
+constexpr const char *samplePeriod = "samplePeriod";
+constexpr const char *startTime = "startTime";
+constexpr const char *source = "source";
+constexpr const char *rangeStart = "rangeStart";
+constexpr const char *rangeLength = "rangeLength";
+constexpr const char *program = "program";
+constexpr const char *programVersion = "programVersion";
+} // namespace fact
+
+} // namespace vorun

@@ -1,0 +1,473 @@
+// The MAT and HDF5 writers, read back by the clients users have: h5py
+// (every value bit for bit, the layout, the facts) and Octave's load (the
+// same numbers; run only where Octave is installed). Also the writers'
+// failures: a folder that is not there, a disk that fills up.
+
+#include "export/h5sink.h"
+#include "export/matsink.h"
+#include "recording/attributes.h"
+#include "recording/format.h"
+#include "recording/pass.h"
+#include "tests/support/recordingbuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace vorun;
+
+namespace {
+
+// A recording given record by record, and what its output must hold.
+struct Fixture {
+    qint32 version = 2;
+    qint8 channels = 3;
+    quint8 mask = 0x07;
+    qint16 period = 1;
+    qint64 startTime = 0;
+    QString startText; // the start time the output must give, if any
+    QVector<QVector<double>> records; // time stamp, then the values
+    qint64 startSec = 0;
+    qint64 length = -1;
+    int first = 0;  // the records the output holds
+    int count = -1; // -1: to the end
+
+    QByteArray bytes() const
+    {
+        RecordingBuilder b;
+        b.version(version).channels(channels, mask).samplePeriod(period).startTime(startTime);
+        QByteArray body;
+        for (const QVector<double> &r : records)
+            body.append(reinterpret_cast<const char *>(r.constData()), int(r.size() * sizeof(double)));
+        return b.rawRecordBytes(body).bytes();
+    }
+    int held() const { return count < 0 ? records.size() - first : count; }
+    // Column k of the output (0: time) as little-endian bytes.
+    QByteArray column(int k) const
+    {
+        QByteArray out;
+        for (int i = first; i < first + held(); ++i)
+            out.append(reinterpret_cast<const char *>(&records[i][k]), sizeof(double));
+        return out;
+    }
+};
+
+double bits(quint64 b)
+{
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+// The values a double can hold that a writer might lose: NaNs of either
+// sign with payloads, infinities, negative zero, subnormals, the extremes.
+const QVector<double> kSpecials = {
+    bits(0x7ff8000000000000), bits(0xfff8000000000123), bits(0x7ff4000000000001), // quiet, payload, signalling
+    bits(0x7ff0000000000000), bits(0xfff0000000000000), -0.0,                      // inf, -inf, -0
+    bits(1), bits(0x800fffffffffffff), 1.7976931348623157e308, -2.2250738585072014e-308,
+    0.1, 0.30000000000000004, -1234.5678,
+};
+
+Fixture fixtureNamed(const QString &name)
+{
+    Fixture f;
+    if (name == QLatin1String("specials")) {
+        // Version 2 with a start time, three channels, every special value
+        // in every column, the time column included.
+        f.startTime = 1765432109876;
+        f.startText = QStringLiteral("2025-12-11T05:48:29.876Z");
+        for (int i = 0; i < kSpecials.size(); ++i)
+            f.records.append({i * 1e-4, kSpecials[i], kSpecials[(i + 4) % kSpecials.size()],
+                              kSpecials[(i + 8) % kSpecials.size()]});
+        f.records.append({bits(0x7ff8000000000042), 1, 2, 3}); // a NaN time stamp
+        f.records.append({1.0, 4, 5, 6});                       // the duration
+    } else if (name == QLatin1String("sparse mask, version 1")) {
+        // Channels 0 and 2; no start time in a version 1 header.
+        f.version = 1;
+        f.channels = 2;
+        f.mask = 0x05;
+        f.period = 20;
+        for (int i = 0; i < 5; ++i)
+            f.records.append({i * 2e-3, -i * 0.5, i * 1e6});
+    } else if (name == QLatin1String("no channels, zero start time")) {
+        f.channels = 0;
+        f.mask = 0;
+        for (int i = 0; i < 3; ++i)
+            f.records.append(QVector<double>{i * 1e-4});
+    } else if (name == QLatin1String("several blocks")) {
+        // Blocks of the writers are 65536 records; random bit patterns
+        // cover every exponent and payload.
+        f.channels = 1;
+        f.mask = 0x02;
+        f.startTime = -86400000; // before the epoch
+        f.startText = QStringLiteral("1969-12-31T00:00:00.000Z");
+        quint64 x = 88172645463325252ull;
+        const int n = 2 * ColumnSink::kBlockRecords + 5;
+        for (int i = 0; i < n; ++i) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            f.records.append({i * 1e-4, bits(x)});
+        }
+    } else if (name == QLatin1String("range")) {
+        // Seconds 1 to 2 of 3 at 2500 records per second.
+        f.period = 4;
+        f.startTime = 1;
+        f.startText = QStringLiteral("1970-01-01T00:00:00.001Z");
+        for (int i = 0; i < 7500; ++i)
+            f.records.append({i * 4e-4, double(i), -double(i), i * 0.125});
+        f.startSec = 1;
+        f.length = 1;
+        f.first = 2500;
+        f.count = 2500;
+    } else if (name == QLatin1String("empty range")) {
+        f.records = {{0, 1, 2, 3}, {1e-4, 4, 5, 6}};
+        f.length = 0;
+        f.count = 0;
+    }
+    return f;
+}
+
+QVector<int> channelsOf(quint8 mask)
+{
+    QVector<int> c;
+    for (int k = 0; k < 8; ++k)
+        if (mask & (1u << k))
+            c << k;
+    return c;
+}
+
+// The script prints numbers as float.hex(); strtod reads that exactly.
+double fromHex(const QJsonValue &v)
+{
+    return std::strtod(v.toString().toLatin1().constData(), nullptr);
+}
+
+QJsonObject readBack(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral(VORUN_PYTHON), {QStringLiteral(VORUN_H5READBACK_PY), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning("%s", p.readAllStandardError().constData());
+        return QJsonObject();
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+std::unique_ptr<RecordSink> sinkFor(const QString &format, const QString &out, const Attributes &a,
+                                    const QString &recording, bool compress = false)
+{
+    if (format == QLatin1String("mat"))
+        return std::make_unique<MatSink>(out, a, recording);
+    return std::make_unique<H5Sink>(out, a, recording, compress);
+}
+
+} // namespace
+
+class TestColumnOutputs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // Writes the fixture's recording and converts it; the output's path.
+    QString convert(const Fixture &f, const QString &format, bool compress = false, PassResult *result = nullptr)
+    {
+        const QString recording = dir.filePath(QStringLiteral("in.vorun"));
+        QFile rec(recording);
+        if (!rec.open(QIODevice::WriteOnly) || rec.write(f.bytes()) < 0)
+            qFatal("cannot write the fixture");
+        rec.close();
+        Attributes a;
+        a.startSec = f.startSec;
+        a.convertLength = f.length;
+        const QString out = dir.filePath(QStringLiteral("out.") + format);
+        QFile::remove(out);
+        auto sink = sinkFor(format, out, a, recording, compress);
+        QFile in(recording);
+        PassContext ctx;
+        const PassResult r = runPass(in, a, *sink, nullptr, ctx);
+        if (result)
+            *result = r;
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void readByH5py_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("compress");
+        const char *fixtures[] = {"specials", "sparse mask, version 1", "no channels, zero start time",
+                                  "several blocks", "range", "empty range"};
+        for (const char *format : {"mat", "h5"})
+            for (const char *name : fixtures)
+                QTest::addRow("%s: %s", format, name) << QString::fromLatin1(format) << QString::fromLatin1(name)
+                                                      << false;
+        QTest::addRow("h5, compressed: specials") << "h5" << "specials" << true;
+        QTest::addRow("h5, compressed: several blocks") << "h5" << "several blocks" << true;
+    }
+
+    // Every value bit for bit in its column, the columns' layout, and the
+    // facts, which both formats hold under the same names.
+    void readByH5py()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, fixture);
+        QFETCH(bool, compress);
+        const Fixture f = fixtureNamed(fixture);
+        PassResult r;
+        const QString out = convert(f, format, compress, &r);
+        QVERIFY(r.ok);
+        const QJsonObject o = readBack(out);
+        QVERIFY(!o.isEmpty());
+        const bool mat = format == QLatin1String("mat");
+
+        const QVector<int> channels = channelsOf(f.mask);
+        QStringList names{QStringLiteral("time")};
+        for (const int c : channels)
+            names << QStringLiteral("ch%1").arg(c);
+        const QJsonObject columns = o.value(QLatin1String("columns")).toObject();
+        QStringList got = columns.keys();
+        QStringList want = names;
+        got.sort();
+        want.sort();
+        QCOMPARE(got, want);
+        for (int k = 0; k < names.size(); ++k) {
+            const QJsonObject c = columns.value(names[k]).toObject();
+            QCOMPARE(c.value(QLatin1String("hex")).toString().toLatin1(), f.column(k).toHex());
+            const QJsonObject attrs = c.value(QLatin1String("attrs")).toObject();
+            if (f.held() == 0)
+                continue;
+            QCOMPARE(c.value(QLatin1String("dtype")).toString(), QStringLiteral("float64"));
+            // MATLAB's column vectors are N x 1, which HDF5 stores as 1 x N.
+            const QJsonArray shape = c.value(QLatin1String("shape")).toArray();
+            QCOMPARE(shape, mat ? QJsonArray({1, f.held()}) : QJsonArray({f.held()}));
+            const QJsonArray maxshape = c.value(QLatin1String("maxshape")).toArray();
+            QCOMPARE(maxshape.last().toInt(), -1); // growable
+            QCOMPARE(c.value(QLatin1String("filters")).toArray().size(), compress ? 2 : 0);
+            if (mat) {
+                QCOMPARE(attrs.value(QLatin1String("MATLAB_class")).toString(), QStringLiteral("double"));
+            } else {
+                QCOMPARE(attrs.value(QLatin1String("unit")).toString(),
+                         k == 0 ? QStringLiteral("s") : channels[k - 1] == 0 ? QStringLiteral("\u00B5A")
+                                                                             : QStringLiteral("V"));
+                if (k > 0)
+                    QCOMPARE(attrs.value(QLatin1String("channel")).toInt(), channels[k - 1]);
+            }
+        }
+
+        // The facts, normalized by the script: numbers as float.hex().
+        QJsonObject facts;
+        if (mat) {
+            QVERIFY(o.value(QLatin1String("userblock")).toString().startsWith(QLatin1String("MATLAB 7.3 MAT-file")));
+            QCOMPARE(o.value(QLatin1String("userblockSize")).toInt(), 512);
+            const QJsonObject info = o.value(QLatin1String("info")).toObject();
+            QCOMPARE(info.value(QLatin1String("class")).toString(), QStringLiteral("struct"));
+            const QJsonObject fields = info.value(QLatin1String("values")).toObject();
+            QCOMPARE(info.value(QLatin1String("fields")).toArray().size(), fields.size());
+            for (auto it = fields.begin(); it != fields.end(); ++it) {
+                const QJsonObject v = it.value().toObject();
+                if (v.value(QLatin1String("class")).toString() == QLatin1String("char")) {
+                    const QJsonArray rows = v.value(QLatin1String("text")).toArray();
+                    facts.insert(it.key(), it.key() == QLatin1String("units") ? QJsonValue(rows) : rows.at(0));
+                } else {
+                    QCOMPARE(v.value(QLatin1String("class")).toString(), QStringLiteral("double"));
+                    const QJsonArray values = v.value(QLatin1String("values")).toArray();
+                    if (it.key() == QLatin1String("channels")) {
+                        QJsonArray ints;
+                        for (const QJsonValue &x : values)
+                            ints << int(std::strtod(x.toString().toLatin1().constData(), nullptr));
+                        facts.insert(it.key(), ints);
+                    } else {
+                        facts.insert(it.key(), values.at(0));
+                    }
+                }
+            }
+        } else {
+            QVERIFY(o.value(QLatin1String("info")).isNull());
+            facts = o.value(QLatin1String("facts")).toObject();
+        }
+        QJsonArray wantChannels, wantUnits;
+        for (const int c : channels) {
+            wantChannels << c;
+            wantUnits << (c == 0 ? QStringLiteral("\u00B5A") : QStringLiteral("V"));
+        }
+        QJsonObject expected{
+            {QStringLiteral("channels"), wantChannels},
+            {QStringLiteral("units"), wantUnits},
+            {QStringLiteral("samplePeriod"), f.period / 10000.0},
+            {QStringLiteral("source"), QStringLiteral("in.vorun")},
+            {QStringLiteral("rangeStart"), double(f.startSec)},
+            {QStringLiteral("rangeLength"), double(f.length)},
+            {QStringLiteral("program"), QStringLiteral("VORUN converter")},
+            {QStringLiteral("programVersion"), QStringLiteral(VORUN_VERSION)},
+        };
+        if (!f.startText.isEmpty())
+            expected.insert(QStringLiteral("startTime"), f.startText);
+        for (const char *number : {"samplePeriod", "rangeStart", "rangeLength"})
+            facts.insert(QLatin1String(number), fromHex(facts.value(QLatin1String(number))));
+        QCOMPARE(facts, expected);
+    }
+
+    void loadedByOctave_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("mat") << "mat";
+        QTest::newRow("h5") << "h5";
+    }
+
+    // Octave's load finds the same numbers; its load keeps MATLAB's texts
+    // as their UTF-16 code units (uint16), which char() turns into text.
+    void loadedByOctave()
+    {
+        QFETCH(QString, format);
+        if (!QFileInfo::exists(QStringLiteral(VORUN_OCTAVE)))
+            QSKIP("Octave is not installed");
+        const Fixture f = fixtureNamed(QStringLiteral("specials"));
+        PassResult r;
+        const QString out = convert(f, format, false, &r);
+        QVERIFY(r.ok);
+        QProcess p;
+        p.start(QStringLiteral(VORUN_OCTAVE), {QStringLiteral("--no-init-file"), QStringLiteral("--no-window-system"),
+                                               QStringLiteral("--quiet"), QStringLiteral(VORUN_OCTAVE_READBACK), out});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QMap<QString, QString> lines;
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                lines.insert(QString::fromLatin1(line.left(line.indexOf(' '))), QString::fromLatin1(line));
+        const bool mat = format == QLatin1String("mat");
+        const QStringList names{QStringLiteral("time"), QStringLiteral("ch0"), QStringLiteral("ch1"),
+                                QStringLiteral("ch2")};
+        for (int k = 0; k < names.size(); ++k) {
+            QStringList want{names[k], QStringLiteral("double")};
+            // The MAT columns are column vectors; a plain HDF5 vector loads as a row.
+            want << QString::number(mat ? f.held() : 1) << QString::number(mat ? 1 : f.held());
+            const QByteArray bytes = f.column(k);
+            for (int i = 0; i < f.held(); ++i) {
+                quint64 b;
+                std::memcpy(&b, bytes.constData() + i * 8, 8);
+                want << QStringLiteral("%1").arg(b, 16, 16, QLatin1Char('0'));
+            }
+            QCOMPARE(lines.value(names[k]), want.join(QLatin1Char(' ')));
+        }
+        if (!mat) {
+            QCOMPARE(lines.size(), names.size());
+            return;
+        }
+        QCOMPARE(lines.value(QStringLiteral("info.channels")),
+                 QStringLiteral("info.channels double 1 3 0000000000000000 3ff0000000000000 4000000000000000"));
+        QCOMPARE(lines.value(QStringLiteral("info.samplePeriod")),
+                 QStringLiteral("info.samplePeriod double 1 1 3f1a36e2eb1c432d"));
+        // "µA", "V ", "V " in column order.
+        QCOMPARE(lines.value(QStringLiteral("info.units")),
+                 QStringLiteral("info.units uint16 3 2 181 86 86 65 32 32"));
+        QString source = QStringLiteral("info.source uint16 1 8");
+        for (const QChar c : QStringLiteral("in.vorun"))
+            source += QLatin1Char(' ') + QString::number(c.unicode());
+        QCOMPARE(lines.value(QStringLiteral("info.source")), source);
+        QVERIFY(lines.contains(QStringLiteral("info.startTime")));
+        QVERIFY(lines.contains(QStringLiteral("info.programVersion")));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<qint64>("fileSizeLimit");
+        QTest::addColumn<int>("code");
+        for (const char *format : {"mat", "h5"}) {
+            QTest::addRow("%s: no such folder", format) << format << qint64(-1) << int(CantCreateOutputFile);
+            QTest::addRow("%s: no room at all", format) << format << qint64(0) << int(CantCreateOutputFile);
+        }
+        // A file-size limit is not a full disk: the room reserved before
+        // the walk does not count against it, and it holds for the memory
+        // that a given-up file's last writes go to. So only a failure that
+        // the walk meets in its own writes is tried here (the HDF5 writer's
+        // blocks go straight to the file); fullDisk() tries a full disk.
+        QTest::newRow("h5: a write fails mid-walk") << "h5" << qint64(1 << 20) << int(FailedToWrite);
+    }
+
+    // A file that cannot be made or filled fails the pass with the code of
+    // what went wrong, and nothing of the library's is printed or left open.
+    void failures()
+    {
+        QFETCH(QString, format);
+        QFETCH(qint64, fileSizeLimit);
+        QFETCH(int, code);
+        const Fixture f = fixtureNamed(QStringLiteral("several blocks"));
+        const QString recording = dir.filePath(QStringLiteral("big.vorun"));
+        QFile rec(recording);
+        QVERIFY(rec.open(QIODevice::WriteOnly) && rec.write(f.bytes()) > 0);
+        rec.close();
+        const QString out = fileSizeLimit < 0 ? dir.filePath(QStringLiteral("missing/out.") + format)
+                                              : dir.filePath(QStringLiteral("full.") + format);
+        QFile::remove(out);
+        Attributes a;
+        auto sink = sinkFor(format, out, a, recording);
+        QFile in(recording);
+        PassContext ctx;
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        if (fileSizeLimit >= 0) {
+            const rlimit lim = {rlim_t(fileSizeLimit), saved.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        const PassResult r = runPass(in, a, *sink, nullptr, ctx);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sink.reset();
+        signal(SIGXFSZ, oldHandler);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, code);
+    }
+
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("mat") << "mat";
+        QTest::newRow("h5") << "h5";
+    }
+
+    // A disk that fills up mid-walk: a file system of 1 MiB of its own (a
+    // tmpfs in a user and mount namespace, where the system allows one).
+    // The write fails with code 6 and the process still ends normally: the
+    // HDF5 library crashes at exit after a close whose writes failed, unless
+    // the given-up file's writes were sent elsewhere first.
+    void fullDisk()
+    {
+        QFETCH(QString, format);
+        const QString mount = dir.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(mount));
+        const QString script = QStringLiteral("mount -t tmpfs -o size=1m none \"$1\" || exit 99; shift; exec \"$@\"");
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                                QStringLiteral("sh"), mount, QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no user and mount namespaces here for a small file system");
+        const QString recording = dir.filePath(QStringLiteral("full.vorun"));
+        QVERIFY(writeSyntheticRecording(recording, 200000, 3, 0x07, 1, 1765000000000));
+        QProcess p;
+        p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                            QStringLiteral("sh"), mount, QStringLiteral(COLUMNWRITE), format, recording,
+                                            mount + QStringLiteral("/out.") + format});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("ok 0 code 6\n"));
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestColumnOutputs)
+#include "tst_columnoutputs.moc"
