@@ -87,8 +87,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->toolButtonPreview, &QToolButton::clicked, this, &MainWindow::openPreview);
     connect(ui->lineEditStart, &QLineEdit::textChanged, this, &MainWindow::syncPreviewRange);
     connect(ui->lineEditLength, &QLineEdit::textChanged, this, &MainWindow::syncPreviewRange);
-    connect(ui->radioButtonXlsx, &QRadioButton::toggled, this, &MainWindow::xlsxToggled);
-    connect(ui->radioButtonCsv, &QRadioButton::toggled, this, &MainWindow::csvToggled);
+    for (QRadioButton *b : {ui->radioButtonXlsx, ui->radioButtonCsv, ui->radioButtonMat, ui->radioButtonH5})
+        connect(b, &QRadioButton::toggled, this, &MainWindow::formatChosen);
     connect(ui->pushButtonStart, &QPushButton::clicked, this, &MainWindow::on_start);
     connect(ui->pushButtonBatch, &QPushButton::clicked, this, &MainWindow::on_batch);
     connect(ui->pushButtonClose, &QPushButton::clicked, this, &MainWindow::requestQuit);
@@ -155,8 +155,7 @@ void MainWindow::restore()
 
 void MainWindow::applyRestored()
 {
-    ui->radioButtonXlsx->setChecked(attributes.xlsx);
-    ui->radioButtonCsv->setChecked(!attributes.xlsx);
+    formatButton(attributes.format)->setChecked(true);
     ui->checkBoxCellNames->setChecked(attributes.addCellNames);
     ui->checkBoxAddHeader->setChecked(attributes.addHeader);
     ui->lineEditLength->setText(QString::number(attributes.convertLength));
@@ -296,17 +295,31 @@ void MainWindow::syncPreviewRange()
     preview->setRange(ui->lineEditStart->text().toLongLong(), length.isEmpty() ? -1 : length.toLongLong());
 }
 
-void MainWindow::xlsxToggled(bool checked)
+QRadioButton *MainWindow::formatButton(OutputFormat format) const
 {
-    ui->lineEditSeparator->setEnabled(!checked);
-    ui->checkBoxAddHeader->setEnabled(!checked);
-    ui->labelSeparator->setEnabled(!checked);
-    ui->labelMaxSheets->setEnabled(checked);
-    ui->labelSheetSize->setEnabled(checked);
-    ui->checkBoxCellNames->setEnabled(checked);
-    ui->spinBoxMaxSheets->setEnabled(checked);
-    ui->spinBoxSheetSize->setEnabled(checked);
-    averagePanel->setFitEnabled(checked);
+    switch (format) {
+    case OutputFormat::Xlsx: return ui->radioButtonXlsx;
+    case OutputFormat::Mat: return ui->radioButtonMat;
+    case OutputFormat::H5: return ui->radioButtonH5;
+    case OutputFormat::Csv: break;
+    }
+    return ui->radioButtonCsv;
+}
+
+void MainWindow::formatChosen()
+{
+    const bool csv = ui->radioButtonCsv->isChecked(), xlsx = ui->radioButtonXlsx->isChecked();
+    ui->lineEditSeparator->setEnabled(csv);
+    ui->checkBoxAddHeader->setEnabled(csv);
+    ui->labelSeparator->setEnabled(csv);
+    ui->labelMaxSheets->setEnabled(xlsx);
+    ui->labelSheetSize->setEnabled(xlsx);
+    ui->checkBoxCellNames->setEnabled(xlsx);
+    ui->spinBoxMaxSheets->setEnabled(xlsx);
+    ui->spinBoxSheetSize->setEnabled(xlsx);
+    averagePanel->setFitEnabled(xlsx);
+    // MAT and HDF5 files hold the time in seconds, the start time beside it.
+    ui->groupBoxTimeValue->setEnabled(csv || xlsx);
 }
 
 void MainWindow::fitIntoOneSheet()
@@ -332,14 +345,11 @@ void MainWindow::fitIntoOneSheet()
     averagePanel->setAverage(fit.averageSeconds, averagePanel->minMax());
 }
 
-void MainWindow::csvToggled(bool checked)
-{
-    xlsxToggled(!checked);
-}
-
 void MainWindow::fillAttributes(SwapFileInfo &info)
 {
-    attributes.xlsx = ui->radioButtonXlsx->isChecked();
+    for (const OutputFormat f : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Mat, OutputFormat::H5})
+        if (formatButton(f)->isChecked())
+            attributes.format = f;
     attributes.addCellNames = ui->checkBoxCellNames->isChecked();
     attributes.addHeader = ui->checkBoxAddHeader->isChecked();
     attributes.convertLength = rangeValue(ui->lineEditLength);
@@ -458,7 +468,7 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     SwapFileInfo info = swapFile.swapFileInfo(fileName);
     fillAttributes(info);
 
-    const QString output = vorun::outputPathFor(fileName, attributes.xlsx, attributes.outputFolder);
+    const QString output = vorun::outputPathFor(fileName, attributes.format, attributes.outputFolder);
     // The writer gets its own copy: a summary refresh while the run
     // processes events must not change the options under it.
     Attributes options = attributes;

@@ -19,6 +19,7 @@ class QDialog;
 class QLineEdit;
 class QMimeData;
 class QProgressDialog;
+class QRadioButton;
 class PreviewWindow;
 class QUrl;
 class SwapFile;
@@ -91,8 +92,8 @@ private:
     void chooseFile();
     void useRecording(const QString &fileName);
     void refreshSummary(const QString &fileName);
-    void xlsxToggled(bool checked);
-    void csvToggled(bool checked);
+    QRadioButton *formatButton(OutputFormat format) const;
+    void formatChosen();
     void openOutputFolder();
     void openFolder(const QString &folder);
     void statusLinkActivated(const QString &link);

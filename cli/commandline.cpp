@@ -34,11 +34,12 @@ CommandLine usageError(const QString &message)
 CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &arguments)
 {
     parser.setApplicationDescription(QStringLiteral(
-        "Converts VORUN recordings (.vorun) to CSV text or XLSX workbooks.\n"
+        "Converts VORUN recordings (.vorun) to CSV text, XLSX workbooks, MATLAB 7.3 (.mat) or HDF5 (.h5) files.\n"
         "A PATH is a recording or a folder whose recordings are all converted."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format: csv or xlsx (default csv)."), QStringLiteral("csv|xlsx"), QStringLiteral("csv"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format: csv, xlsx, mat (MATLAB 7.3) or h5 (HDF5) (default csv)."), QStringLiteral("csv|xlsx|mat|h5"), QStringLiteral("csv"));
+    const QCommandLineOption compress(QStringLiteral("compress"), QStringLiteral("HDF5: compress the columns (shuffle and deflate)."));
     const QCommandLineOption header(QStringLiteral("header"), QStringLiteral("CSV: write a header line."));
     const QCommandLineOption separator(QStringLiteral("separator"), QStringLiteral("CSV: field separator, one character that is not a letter or digit (default ',')."), QStringLiteral("C"), QStringLiteral(","));
     const QCommandLineOption decimalComma(QStringLiteral("decimal-comma"), QStringLiteral("CSV: ',' as the decimal mark; fields are then separated by ';' unless --separator names another character."));
@@ -56,7 +57,7 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption info(QStringLiteral("info"), QStringLiteral("Print each recording's summary instead of converting."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress bar and no line per written file."));
     const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Files converted at once (default: as many as the CPUs this process may use, fewer when memory is short)."), QStringLiteral("N"));
-    parser.addOptions({format, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, quiet, jobs});
+    parser.addOptions({format, compress, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, quiet, jobs});
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Recordings or folders of recordings."), QStringLiteral("PATH..."));
 
     if (!parser.parse(arguments))
@@ -77,9 +78,11 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
 
     Attributes &a = o.attributes;
     const QString fmt = parser.value(format).trimmed().toLower();
-    if (fmt != QLatin1String("csv") && fmt != QLatin1String("xlsx"))
-        return usageError(QStringLiteral("--format must be csv or xlsx"));
-    a.xlsx = fmt == QLatin1String("xlsx");
+    if (!formatOfKey(fmt, &a.format))
+        return usageError(QStringLiteral("--format must be csv, xlsx, mat or h5"));
+    a.compress = parser.isSet(compress);
+    if (a.compress && a.format != OutputFormat::H5)
+        return usageError(QStringLiteral("--compress applies to --format h5"));
     a.addHeader = parser.isSet(header);
     a.addCellNames = parser.isSet(cellNames);
 

@@ -238,7 +238,7 @@ int convertAll(const CliOptions &cli)
         }
         vorun::applySummary(options, summary);
         f.options = options;
-        f.target = vorun::outputPathFor(f.path, options.xlsx, cli.outputDir);
+        f.target = vorun::outputPathFor(f.path, options.format, cli.outputDir);
         const QString key = QFileInfo(f.target).absoluteFilePath();
         f.sameTarget = targets.value(key, -1);
         targets.insert(key, i);

@@ -51,6 +51,12 @@ qint64 AveragingSink::recordsPerRow(double seconds, qint16 samplePeriod)
     return qMax<qint64>(1, qint64(records));
 }
 
+qint64 AveragingSink::rowsOf(qint64 records, double seconds, qint16 samplePeriod)
+{
+    const qint64 perRow = recordsPerRow(seconds, samplePeriod);
+    return perRow > 1 ? records / perRow + (records % perRow ? 1 : 0) : records;
+}
+
 ErrorCode AveragingSink::begin(const PassContext &ctx)
 {
     perRow_ = qMax<qint64>(1, recordsPerRow(seconds_, ctx.header.samplePeriod));

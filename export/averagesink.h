@@ -38,6 +38,8 @@ public:
     // Records per row: round(seconds × 10000 ÷ samplePeriod), at least 1;
     // 0 when seconds is not above 0 (no averaging).
     static qint64 recordsPerRow(double seconds, qint16 samplePeriod);
+    // The rows that `records` records give (all of them without averaging).
+    static qint64 rowsOf(qint64 records, double seconds, qint16 samplePeriod);
 
     ErrorCode begin(const PassContext &ctx) override;
     ErrorCode record(const double *cells) override;

@@ -2,28 +2,28 @@
 
 namespace vorun {
 
-void ColumnSink::startColumns(int values)
+void ColumnSink::startColumns(int columns)
 {
-    columns_ = values + 1;
+    columns_ = columns;
     blocks_.reset(new double[std::size_t(columns_) * kBlockRecords]);
     filled_ = 0;
     written_ = 0;
 }
 
-int ColumnSink::flush()
+ErrorCode ColumnSink::flush()
 {
     const int n = filled_;
     filled_ = 0;
     if (n == 0)
         return NoError;
-    const int code = append(written_, n);
+    const ErrorCode code = append(written_, n);
     written_ += n;
     return code;
 }
 
-int ColumnSink::finish()
+ErrorCode ColumnSink::finish()
 {
-    if (const int code = flush()) {
+    if (const ErrorCode code = flush()) {
         abandon();
         return code;
     }

@@ -15,8 +15,10 @@ public:
     // Records per block, and so the length of each HDF5 chunk: 512 KiB per
     // column, large enough for the libraries' per-call costs to vanish.
     static constexpr int kBlockRecords = 1 << 16;
+    // The time and each channel's value, minimum and maximum.
+    static constexpr int kMaxColumns = 1 + 3 * kMaxChannels;
 
-    int record(const double *cells) final
+    ErrorCode record(const double *cells) final
     {
         double *slot = blocks_.get() + filled_;
         for (int k = 0; k < columns_; ++k)
@@ -26,17 +28,18 @@ public:
         return NoError;
     }
 
-    int finish() override;
+    ErrorCode finish() override;
 
 protected:
-    // From begin(): the time column and `values` channel columns.
-    void startColumns(int values);
-    // Column k (0: time, then the channels) holds n values that go at
-    // record `at` of the output. Returns 0 or an error code.
-    virtual int append(qint64 at, int n) = 0;
+    // From begin(): `columns` columns (at most kMaxColumns), one per cell
+    // of a row.
+    void startColumns(int columns);
+    // Column k (0: time, then the channels) holds n values that go at row
+    // `at` of the output. Returns 0 or an error code.
+    virtual ErrorCode append(qint64 at, int n) = 0;
     // After the last block: complete and close the file. Returns 0 or an
     // error code; a file that could not be completed is given up.
-    virtual int close() = 0;
+    virtual ErrorCode close() = 0;
     // Closes the file without completing it (after a failure).
     virtual void abandon() = 0;
 
@@ -44,7 +47,7 @@ protected:
     int columnCount() const { return columns_; }
 
 private:
-    int flush();
+    ErrorCode flush();
 
     std::unique_ptr<double[]> blocks_;
     int columns_ = 0;

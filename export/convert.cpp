@@ -3,6 +3,8 @@
 #include "export/atomicoutput.h"
 #include "export/averagesink.h"
 #include "export/csvsink.h"
+#include "export/h5sink.h"
+#include "export/matsink.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsxsink.h"
 #include "export/outputname.h"
@@ -13,6 +15,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace vorun {
 
@@ -94,6 +98,27 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
     return commit(out, monitor, r);
 }
 
+// The MAT and HDF5 libraries open their file by name: they write into the
+// output's named temporary, which is committed once they have closed it.
+ConvertResult convertColumns(const QString &recording, AtomicOutput &out, const Attributes &options,
+                             ConversionMonitor *monitor)
+{
+    ConvertResult r;
+    QFile in(recording);
+    std::unique_ptr<RecordSink> sink;
+    if (options.format == OutputFormat::Mat)
+        sink = std::make_unique<MatSink>(out.temporaryPath(), options, recording);
+    else
+        sink = std::make_unique<H5Sink>(out.temporaryPath(), options, recording);
+    const PassResult p = passInto(in, options, *sink, monitor, r.pass);
+    sink.reset(); // a file not completed is closed here, before it is thrown away
+    r.canceled = p.canceled;
+    r.code = p.code;
+    if (!p.ok)
+        return r;
+    return commit(out, monitor, r);
+}
+
 } // namespace
 
 ConvertResult convertRecording(const QString &recording, const QString &output,
@@ -105,14 +130,22 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
         r.code = CantCreateOutputFile;
         return r;
     }
-    AtomicOutput out(output);
+    const bool byName = options.format == OutputFormat::Mat || options.format == OutputFormat::H5;
+    AtomicOutput out(output, byName ? AtomicOutput::Named : AtomicOutput::Unnamed);
     if (const ErrorCode code = out.open()) {
         ConvertResult r;
         r.code = code;
         return r;
     }
-    if (options.xlsx)
+    switch (options.format) {
+    case OutputFormat::Xlsx:
         return convertXlsx(recording, out, options, monitor, saveProgress);
+    case OutputFormat::Mat:
+    case OutputFormat::H5:
+        return convertColumns(recording, out, options, monitor);
+    case OutputFormat::Csv:
+        break;
+    }
     return convertCsv(recording, out, options, monitor);
 }
 

@@ -24,8 +24,8 @@ struct ConvertResult {
     double rangeEnd = 0.0;
 };
 
-// Writes `output` from `recording` with the options (CSV or XLSX by
-// options.xlsx) through the atomic output: an earlier file named `output`
+// Writes `output` from `recording` with the options (CSV, XLSX, MAT or
+// HDF5 by options.format) through the atomic output: an earlier file named `output`
 // is replaced only on success (keeping its mode), a link at that name is
 // replaced and never followed; on cancel or failure the earlier file stays
 // as it was and no partial file remains.

@@ -66,12 +66,6 @@ qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx, 
 
 // The rows the walk makes of `count` records: one per record, or one per
 // run of records with averaging.
-qint64 rowsOf(qint64 count, const Attributes &options, qint16 samplePeriod)
-{
-    const qint64 perRow = AveragingSink::recordsPerRow(options.averageSeconds, samplePeriod);
-    return perRow > 1 ? count / perRow + (count % perRow ? 1 : 0) : count;
-}
-
 QString translated(const char *text, int n = -1)
 {
     return QCoreApplication::translate("Estimate", text, nullptr, n);
@@ -119,14 +113,22 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
     ctx.base = absoluteBase(options);
     ctx.baseMs = ctx.base.isNull() ? 0 : ctx.base.toMSecsSinceEpoch();
     e.valid = true;
-    e.xlsx = options.xlsx;
+    e.xlsx = options.format == OutputFormat::Xlsx;
+    e.columns = options.format == OutputFormat::Mat || options.format == OutputFormat::H5;
     if (!ctx.span.valid()) {
         e.pastEnd = true;
         return e;
     }
     const qint64 count = ctx.span.recordCount;
-    const qint64 rows = rowsOf(count, options, ctx.header.samplePeriod);
-    if (!options.xlsx) {
+    const qint64 rows = AveragingSink::rowsOf(count, options.averageSeconds, ctx.header.samplePeriod);
+    if (e.columns) {
+        // The doubles as stored; what the files add is small beside them.
+        e.rows = rows;
+        const bool minMax = options.averageSeconds > 0 && options.averageMinMax;
+        e.bytes = rows * qint64(ctx.channelList.size() * (minMax ? 3 : 1) + 1) * qint64(sizeof(double));
+        return e;
+    }
+    if (!e.xlsx) {
         e.rows = rows + (options.addHeader ? 1 : 0);
         e.bytes = csvBytes(file, options, ctx, e.rows);
         return e;
@@ -182,6 +184,9 @@ QString estimateText(const OutputEstimate &e, const QLocale &locale)
         return QString();
     if (e.pastEnd)
         return translated(QT_TRANSLATE_NOOP("Estimate", "The range starts after the end of the recording"));
+    if (e.columns)
+        return counted(e.rows, QT_TRANSLATE_NOOP("Estimate", "≈ 1 row"), QT_TRANSLATE_N_NOOP("Estimate", "≈ %1 rows"), locale)
+            + translated(QT_TRANSLATE_NOOP("Estimate", ", ≈ %1")).arg(sizeText(e.bytes, locale));
     if (!e.xlsx)
         return counted(e.rows, QT_TRANSLATE_NOOP("Estimate", "≈ 1 line"), QT_TRANSLATE_N_NOOP("Estimate", "≈ %1 lines"), locale)
             + translated(QT_TRANSLATE_NOOP("Estimate", ", ≈ %1")).arg(sizeText(e.bytes, locale));

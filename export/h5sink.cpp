@@ -4,7 +4,7 @@
 #include "export/outputfacts.h"
 #include "recording/attributes.h"
 
-#include <QFile>
+#include <algorithm>
 #include <hdf5.h>
 
 namespace vorun {
@@ -77,6 +77,8 @@ bool putFacts(hid_t root, const OutputFacts &f)
         && putDouble(root, fact::samplePeriod, f.samplePeriod);
     if (ok && !f.startTime.isEmpty())
         ok = putString(root, fact::startTime, f.startTime);
+    if (ok && f.averageSeconds > 0)
+        ok = putDouble(root, fact::averageSeconds, f.averageSeconds);
     return ok && putString(root, fact::source, f.source)
         && putDouble(root, fact::rangeStart, f.rangeStart)
         && putDouble(root, fact::rangeLength, f.rangeLength)
@@ -107,12 +109,13 @@ hid_t createColumn(hid_t file, const char *name, bool compress, qint64 records)
 
 } // namespace
 
-H5Sink::H5Sink(const QString &fileName, const Attributes &options, const QString &recording, bool compress)
+H5Sink::H5Sink(const QByteArray &fileName, const Attributes &options, const QString &recording)
     : fileName_(fileName)
     , options_(options)
     , recording_(recording)
-    , compress_(compress)
+    , compress_(options.compress)
 {
+    std::fill(std::begin(sets_), std::end(sets_), -1);
 }
 
 H5Sink::~H5Sink()
@@ -141,10 +144,10 @@ void H5Sink::abandon()
     file_ = -1;
 }
 
-int H5Sink::begin(const PassContext &ctx)
+ErrorCode H5Sink::begin(const PassContext &ctx)
 {
     quietH5Errors();
-    file_ = H5Fcreate(QFile::encodeName(fileName_).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    file_ = H5Fcreate(fileName_.constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     if (file_ < 0)
         return CantCreateOutputFile;
     const OutputFacts facts = outputFacts(ctx, options_, recording_);
@@ -152,23 +155,21 @@ int H5Sink::begin(const PassContext &ctx)
     if (root < 0 || !putFacts(root, facts))
         return FailedToWrite;
 
-    startColumns(facts.channels.size());
-    if (!reserveH5Space(file_, reserveFor(ctx.span.recordCount * (facts.channels.size() + 1))))
+    const qint64 rows = outputRows(ctx, options_);
+    startColumns(facts.columns.size());
+    if (!reserveH5Space(file_, reserveFor(rows * facts.columns.size())))
         return FailedToWrite;
-    sets_[0] = createColumn(file_, "time", compress_, ctx.span.recordCount);
-    if (sets_[0] < 0 || !putString(sets_[0], "unit", QStringLiteral("s")))
-        return FailedToWrite;
-    for (int k = 0; k < facts.channels.size(); ++k) {
-        const int c = facts.channels[k];
-        std::int64_t &set = sets_[k + 1];
-        set = createColumn(file_, columnName(c).constData(), compress_, ctx.span.recordCount);
-        if (set < 0 || !putInts(set, "channel", {c}, true) || !putString(set, "unit", facts.units[k]))
+    for (int k = 0; k < facts.columns.size(); ++k) {
+        const OutputColumn &c = facts.columns[k];
+        sets_[k] = createColumn(file_, c.name.constData(), compress_, rows);
+        if (sets_[k] < 0 || !putString(sets_[k], "unit", c.unit)
+            || (c.channel >= 0 && !putInts(sets_[k], "channel", {c.channel}, true)))
             return FailedToWrite;
     }
     return NoError;
 }
 
-int H5Sink::append(qint64 at, int n)
+ErrorCode H5Sink::append(qint64 at, int n)
 {
     const hsize_t start = hsize_t(at), count = hsize_t(n), size = start + count;
     const Hid memory{H5Screate_simple(1, &count, nullptr), H5Sclose};
@@ -185,7 +186,7 @@ int H5Sink::append(qint64 at, int n)
     return NoError;
 }
 
-int H5Sink::close()
+ErrorCode H5Sink::close()
 {
     if (!closeSets() || !flushH5File(file_)) {
         abandon();
@@ -193,7 +194,7 @@ int H5Sink::close()
     }
     const herr_t closed = H5Fclose(file_);
     file_ = -1;
-    releaseReserve(QFile::encodeName(fileName_));
+    releaseReserve(fileName_);
     return closed < 0 ? FailedToWrite : NoError;
 }
 

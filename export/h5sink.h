@@ -5,6 +5,7 @@
 
 #include "export/columnsink.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -14,31 +15,31 @@ namespace vorun {
 
 class H5Sink : public ColumnSink {
 public:
-    // Writes the file named `fileName` (created or truncated in begin()).
-    // `recording` names the source for the facts. compress: shuffle and
-    // deflate each chunk.
-    H5Sink(const QString &fileName, const Attributes &options, const QString &recording, bool compress);
+    // Writes the file named `fileName` (bytes for the system; created or
+    // truncated in begin()). `recording` names the source for the facts.
+    // options.compress: shuffle and deflate each chunk.
+    H5Sink(const QByteArray &fileName, const Attributes &options, const QString &recording);
     ~H5Sink() override;
 
-    int begin(const PassContext &ctx) override;
+    ErrorCode begin(const PassContext &ctx) override;
 
     // The deflate level of --compress, chosen on the benchmark recording.
     static constexpr int kDeflateLevel = 1;
 
 protected:
-    int append(qint64 at, int n) override;
-    int close() override;
+    ErrorCode append(qint64 at, int n) override;
+    ErrorCode close() override;
     void abandon() override;
 
 private:
     bool closeSets();
 
-    QString fileName_;
+    QByteArray fileName_;
     const Attributes &options_;
     QString recording_;
     bool compress_;
     std::int64_t file_ = -1; // hid_t
-    std::int64_t sets_[kSlots] = {-1, -1, -1, -1};
+    std::int64_t sets_[kMaxColumns];
 };
 
 } // namespace vorun

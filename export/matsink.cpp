@@ -4,7 +4,6 @@
 #include "export/outputfacts.h"
 #include "recording/attributes.h"
 
-#include <QFile>
 #include <matio.h>
 #include <vector>
 
@@ -50,7 +49,7 @@ matvar_t *infoStruct(const OutputFacts &f)
     for (const int c : f.channels)
         channels << c;
     std::vector<std::pair<const char *, matvar_t *>> fields;
-    fields.reserve(9);
+    fields.reserve(10);
     fields.emplace_back(fact::channels, doubleRow(channels));
     fields.emplace_back(fact::units, charArray(f.units));
     fields.emplace_back(fact::samplePeriod, scalar(f.samplePeriod));
@@ -59,6 +58,8 @@ matvar_t *infoStruct(const OutputFacts &f)
     fields.emplace_back(fact::source, charRow(f.source));
     fields.emplace_back(fact::rangeStart, scalar(f.rangeStart));
     fields.emplace_back(fact::rangeLength, scalar(f.rangeLength));
+    if (f.averageSeconds > 0)
+        fields.emplace_back(fact::averageSeconds, scalar(f.averageSeconds));
     fields.emplace_back(fact::program, charRow(f.program));
     fields.emplace_back(fact::programVersion, charRow(f.programVersion));
     bool complete = true;
@@ -81,7 +82,7 @@ matvar_t *infoStruct(const OutputFacts &f)
 
 } // namespace
 
-MatSink::MatSink(const QString &fileName, const Attributes &options, const QString &recording)
+MatSink::MatSink(const QByteArray &fileName, const Attributes &options, const QString &recording)
     : fileName_(fileName)
     , options_(options)
     , recording_(recording)
@@ -112,61 +113,49 @@ void MatSink::abandon()
     file_ = -1;
 }
 
-int MatSink::begin(const PassContext &ctx)
+ErrorCode MatSink::begin(const PassContext &ctx)
 {
     quietH5Errors();
-    const QByteArray name = QFile::encodeName(fileName_);
-    mat_ = Mat_CreateVer(name.constData(), nullptr, MAT_FT_MAT73);
+    mat_ = Mat_CreateVer(fileName_.constData(), nullptr, MAT_FT_MAT73);
     if (!mat_)
         return CantCreateOutputFile;
-    file_ = openH5File(name);
+    file_ = openH5File(fileName_);
     if (file_ < 0)
         return CantCreateOutputFile;
-    if (!reserveH5Space(file_, reserveFor(ctx.span.recordCount * (ctx.channelList.size() + 1))))
-        return FailedToWrite;
     const OutputFacts facts = outputFacts(ctx, options_, recording_);
+    if (!reserveH5Space(file_, reserveFor(outputRows(ctx, options_) * facts.columns.size())))
+        return FailedToWrite;
     matvar_t *info = infoStruct(facts);
     const int written = info ? Mat_VarWrite(mat_, info, MAT_COMPRESSION_NONE) : -1;
     Mat_VarFree(info);
     if (written != 0)
         return FailedToWrite;
 
-    startColumns(facts.channels.size());
-    QVector<QByteArray> names{"time"};
-    for (const int c : facts.channels)
-        names << columnName(c);
-    for (int k = 0; k < names.size(); ++k) {
+    startColumns(facts.columns.size());
+    for (int k = 0; k < facts.columns.size(); ++k) {
         size_t dims[2] = {size_t(kBlockRecords), 1};
-        vars_[k] = Mat_VarCreate(names[k].constData(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims,
+        vars_[k] = Mat_VarCreate(facts.columns[k].name.constData(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims,
                                  const_cast<double *>(column(k)), MAT_F_DONT_COPY_DATA);
         if (!vars_[k])
             return FailedToWrite;
     }
-    appended_ = 0;
     return NoError;
 }
 
-int MatSink::append(qint64 at, int n)
+ErrorCode MatSink::append(qint64 /*at: the library appends*/, int n)
 {
     for (int k = 0; k < columnCount(); ++k) {
         vars_[k]->dims[0] = size_t(n);
         if (Mat_VarWriteAppend(mat_, vars_[k], MAT_COMPRESSION_NONE, 1) != 0)
             return FailedToWrite;
     }
-    appended_ = at + n;
     return NoError;
 }
 
-int MatSink::close()
+ErrorCode MatSink::close()
 {
-    // A range without records still gives each column, empty (0x1).
-    for (int k = 0; k < columnCount() && appended_ == 0; ++k) {
-        vars_[k]->dims[0] = 0;
-        if (Mat_VarWrite(mat_, vars_[k], MAT_COMPRESSION_NONE) != 0) {
-            abandon();
-            return FailedToWrite;
-        }
-    }
+    // The walk gives at least one row: a range without records is refused
+    // before it.
     freeVars();
     if (file_ < 0 || !flushH5File(file_)) {
         abandon();
@@ -175,7 +164,7 @@ int MatSink::close()
     const int closed = Mat_Close(mat_);
     mat_ = nullptr;
     file_ = -1;
-    releaseReserve(QFile::encodeName(fileName_));
+    releaseReserve(fileName_);
     return closed != 0 ? FailedToWrite : NoError;
 }
 

@@ -5,6 +5,7 @@
 
 #include "export/columnsink.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -16,27 +17,27 @@ namespace vorun {
 
 class MatSink : public ColumnSink {
 public:
-    // Writes the file named `fileName` (created or truncated in begin()).
-    MatSink(const QString &fileName, const Attributes &options, const QString &recording);
+    // Writes the file named `fileName` (bytes for the system; created or
+    // truncated in begin()). `recording` names the source for the facts.
+    MatSink(const QByteArray &fileName, const Attributes &options, const QString &recording);
     ~MatSink() override;
 
-    int begin(const PassContext &ctx) override;
+    ErrorCode begin(const PassContext &ctx) override;
 
 protected:
-    int append(qint64 at, int n) override;
-    int close() override;
+    ErrorCode append(qint64 at, int n) override;
+    ErrorCode close() override;
     void abandon() override;
 
 private:
     void freeVars();
 
-    QString fileName_;
+    QByteArray fileName_;
     const Attributes &options_;
     QString recording_;
     _mat_t *mat_ = nullptr;
     std::int64_t file_ = -1; // the HDF5 file inside, hid_t
-    matvar_t *vars_[kSlots] = {nullptr, nullptr, nullptr, nullptr};
-    qint64 appended_ = 0;
+    matvar_t *vars_[kMaxColumns] = {};
 };
 
 } // namespace vorun

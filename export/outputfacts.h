@@ -1,10 +1,12 @@
 #pragma once
 // What the MAT and HDF5 outputs hold: one double column for the time
-// stamps ("time") and one per channel ("ch0", "ch1", ... by channel number),
-// and beside them the facts a reader needs to make sense of the columns.
-// Both formats use the same names, as attributes (HDF5) or as the fields of
-// a struct "info" (MAT).
+// stamps ("time") and one per channel ("ch0", "ch1", ... by channel number;
+// averaged rows with minima and maxima add "ch0_min", "ch0_max", ...), and
+// beside them the facts a reader needs to make sense of the columns. Both
+// formats use the same names, as attributes (HDF5) or as the fields of a
+// struct "info" (MAT).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -15,7 +17,14 @@ namespace vorun {
 
 struct PassContext;
 
+struct OutputColumn {
+    QByteArray name;
+    int channel = -1; // -1 for the time
+    QString unit;
+};
+
 struct OutputFacts {
+    QVector<OutputColumn> columns; // in the order of a row's cells
     QVector<int> channels;  // channel numbers, ascending
     QStringList units;      // one per channel: "µA" for channel 0, "V" otherwise
     double samplePeriod = 0; // seconds
@@ -23,14 +32,15 @@ struct OutputFacts {
     QString source;         // the recording's file name, without its folder
     double rangeStart = 0;  // seconds, as asked
     double rangeLength = -1; // seconds, as asked; -1 converts to the end
+    double averageSeconds = 0; // rows of means over this many seconds; 0 is off
     QString program;        // this program's name
     QString programVersion;
 };
 
 OutputFacts outputFacts(const PassContext &ctx, const Attributes &options, const QString &recording);
 
-// "ch0", "ch1", ...
-QByteArray columnName(int channel);
+// The most rows the output gets: the span's records, or its averaged rows.
+qint64 outputRows(const PassContext &ctx, const Attributes &options);
 
 // The unit of a channel's values.
 QString channelUnit(int channel);
@@ -44,6 +54,7 @@ constexpr const char *startTime = "startTime";
 constexpr const char *source = "source";
 constexpr const char *rangeStart = "rangeStart";
 constexpr const char *rangeLength = "rangeLength";
+constexpr const char *averageSeconds = "averageSeconds"; // only when averaging
 constexpr const char *program = "program";
 constexpr const char *programVersion = "programVersion";
 } // namespace fact

@@ -8,12 +8,12 @@
 
 namespace vorun {
 
-QString outputPathFor(const QString &recording, bool xlsx, const QString &outputDir)
+QString outputPathFor(const QString &recording, OutputFormat format, const QString &outputDir)
 {
     const QFileInfo info(recording);
     const QString folder = outputDir.isEmpty() ? info.path() : outputDir;
-    return folder + QLatin1Char('/') + info.completeBaseName()
-        + (xlsx ? QLatin1String(".xlsx") : QLatin1String(".csv"));
+    return folder + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.')
+        + QLatin1String(formatKey(format));
 }
 
 bool isSameFile(const QString &recording, const QString &output)

@@ -2,13 +2,15 @@
 // Where the output of a recording goes: beside it (or in a chosen folder),
 // named after the recording without its last suffix.
 
+#include "recording/attributes.h"
+
 #include <QString>
 
 namespace vorun {
 
-// run.1.vorun -> run.1.csv (or .xlsx). outputDir empty: the recording's own
-// folder, as given (not made absolute).
-QString outputPathFor(const QString &recording, bool xlsx, const QString &outputDir = QString());
+// run.1.vorun -> run.1.csv (or .xlsx, .mat, .h5). outputDir empty: the
+// recording's own folder, as given (not made absolute).
+QString outputPathFor(const QString &recording, OutputFormat format, const QString &outputDir = QString());
 
 // True when writing `output` would replace the recording itself.
 bool isSameFile(const QString &recording, const QString &output);

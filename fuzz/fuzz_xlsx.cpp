@@ -134,7 +134,7 @@ void checkPackage(const QString &output, const fuzz::Input &in, const vorun::Rec
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     fuzz::Input in = fuzz::parse(data, size);
-    in.options.xlsx = true;
+    in.options.format = OutputFormat::Xlsx;
     const QString path = fuzz::writeRecording(in.recording);
     if (!fuzz::summarize(path, in.options))
         return 0;

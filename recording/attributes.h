@@ -9,11 +9,38 @@
 // (HH:mm:ss:zzzz), or the full date and time in a chosen time zone.
 enum class TimeFormat : qint8 { Relative = 0, Absolute = 1, DateTime = 2 };
 
+// The output formats; their keys name them in the settings and on the
+// command line, and are the outputs' suffixes.
+enum class OutputFormat { Csv, Xlsx, Mat, H5 };
+
+inline const char *formatKey(OutputFormat f)
+{
+    switch (f) {
+    case OutputFormat::Xlsx: return "xlsx";
+    case OutputFormat::Mat: return "mat";
+    case OutputFormat::H5: return "h5";
+    case OutputFormat::Csv: break;
+    }
+    return "csv";
+}
+
+// The format of a key (exact, lower case); false for none.
+inline bool formatOfKey(const QString &key, OutputFormat *f)
+{
+    for (const OutputFormat g : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Mat, OutputFormat::H5})
+        if (key == QLatin1String(formatKey(g))) {
+            *f = g;
+            return true;
+        }
+    return false;
+}
+
 struct Attributes {
     // User options, also the settings keys.
     QString path;
     QString outputFolder; // the window's outputs go here; empty: beside the recording
-    bool xlsx = false;
+    OutputFormat format = OutputFormat::Csv;
+    bool compress = false; // HDF5: shuffle and deflate the columns
     qint32 sheetSize = 100;
     qint32 maxSheets = 10;
     bool addCellNames = false;

@@ -32,7 +32,11 @@ void readMainGroup(QSettings &store, Attributes &a, int &languageIndex)
     store.beginGroup(kGroup);
     a.path = store.value(QStringLiteral("path"), a.path).toString();
     a.outputFolder = store.value(QStringLiteral("outputFolder"), a.outputFolder).toString();
-    a.xlsx = store.value(QStringLiteral("xlsx"), a.xlsx).toBool();
+    // One of four formats since outputFormat came; an older file has only
+    // xlsx, which is still written for older copies of the program.
+    const bool xlsx = store.value(QStringLiteral("xlsx"), a.format == OutputFormat::Xlsx).toBool();
+    if (!formatOfKey(store.value(QStringLiteral("outputFormat")).toString().trimmed().toLower(), &a.format))
+        a.format = xlsx ? OutputFormat::Xlsx : OutputFormat::Csv;
     a.addCellNames = store.value(QStringLiteral("addCellNames"), a.addCellNames).toBool();
     a.addHeader = store.value(QStringLiteral("addHeader"), a.addHeader).toBool();
     a.convertLength = store.value(QStringLiteral("convertLength"), a.convertLength).toLongLong();
@@ -56,7 +60,8 @@ void writeMainGroup(QSettings &store, const Attributes &a, int languageIndex)
     store.beginGroup(kGroup);
     store.setValue(QStringLiteral("path"), a.path);
     store.setValue(QStringLiteral("outputFolder"), a.outputFolder);
-    store.setValue(QStringLiteral("xlsx"), a.xlsx);
+    store.setValue(QStringLiteral("outputFormat"), QLatin1String(formatKey(a.format)));
+    store.setValue(QStringLiteral("xlsx"), a.format == OutputFormat::Xlsx);
     store.setValue(QStringLiteral("addCellNames"), a.addCellNames);
     store.setValue(QStringLiteral("addHeader"), a.addHeader);
     store.setValue(QStringLiteral("convertLength"), a.convertLength);

@@ -364,6 +364,14 @@
         <source>Can&apos;t open the folder (no file manager found)</source>
         <translation>Не удалось открыть папку (не найден файловый менеджер)</translation>
     </message>
+    <message>
+        <source>MATLAB 7.3 file: a column vector for the time and one per channel, the recording&apos;s facts in the struct info</source>
+        <translation>Файл MATLAB 7.3: вектор-столбец времени и по одному на канал, сведения о записи в структуре info</translation>
+    </message>
+    <message>
+        <source>HDF5 file: a dataset for the time and one per channel, the recording&apos;s facts as attributes</source>
+        <translation>Файл HDF5: набор данных времени и по одному на канал, сведения о записи в атрибутах</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -364,6 +364,14 @@
         <source>Can&apos;t open the folder (no file manager found)</source>
         <translation>Не вдалося відкрити теку (не знайдено файлового менеджера)</translation>
     </message>
+    <message>
+        <source>MATLAB 7.3 file: a column vector for the time and one per channel, the recording&apos;s facts in the struct info</source>
+        <translation>Файл MATLAB 7.3: вектор-стовпець часу й по одному на канал, відомості про запис у структурі info</translation>
+    </message>
+    <message>
+        <source>HDF5 file: a dataset for the time and one per channel, the recording&apos;s facts as attributes</source>
+        <translation>Файл HDF5: набір даних часу й по одному на канал, відомості про запис в атрибутах</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -81,9 +81,9 @@ void TestMainWindow::cleanup()
 void TestMainWindow::stateAfterConstruction()
 {
     MainWindow w;
-    // Taller than the first form by the averaging lines, with the room the
-    // status line grows into kept.
-    QCOMPARE(w.size(), QSize(379, 600));
+    // Taller than the first form by the averaging lines and the row of the
+    // MAT and HDF5 formats, with the room the status line grows into kept.
+    QCOMPARE(w.size(), QSize(379, 627));
     QCOMPARE(w.windowTitle(), QStringLiteral("VORUN converter v.1.0.1"));
     QVERIFY(child<QRadioButton>(w, "radioButtonCsv")->isChecked());
     QVERIFY(!child<QRadioButton>(w, "radioButtonXlsx")->isChecked());
@@ -246,13 +246,20 @@ void TestMainWindow::formatOptions()
     const QStringList csvOptions{"lineEditSeparator", "checkBoxAddHeader", "labelSeparator"};
     const QStringList xlsxOptions{"labelMaxSheets", "labelSheetSize", "checkBoxCellNames", "spinBoxMaxSheets", "spinBoxSheetSize"};
     auto enabled = [&](const QString &name) { return w.findChild<QWidget *>(name)->isEnabled(); };
-    for (bool xlsx : {true, false, true}) {
-        child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
-        QCOMPARE(child<QRadioButton>(w, "radioButtonCsv")->isChecked(), !xlsx);
+    // MAT and HDF5 take none of the text formats' options, nor a time format.
+    const QMap<QString, QString> buttons{
+        {"csv", "radioButtonCsv"}, {"xlsx", "radioButtonXlsx"}, {"mat", "radioButtonMat"}, {"h5", "radioButtonH5"}};
+    for (const char *format : {"xlsx", "csv", "mat", "xlsx", "h5", "csv"}) {
+        child<QRadioButton>(w, qPrintable(buttons.value(QString::fromLatin1(format))))->setChecked(true);
+        const bool csv = qstrcmp(format, "csv") == 0, xlsx = qstrcmp(format, "xlsx") == 0;
         for (const QString &n : csvOptions)
-            QVERIFY2(enabled(n) == !xlsx, qPrintable(n));
+            QVERIFY2(enabled(n) == csv, qPrintable(n));
         for (const QString &n : xlsxOptions)
             QVERIFY2(enabled(n) == xlsx, qPrintable(n));
+        QCOMPARE(enabled("groupBoxTimeValue"), csv || xlsx);
+        SwapFileInfo none;
+        w.fillAttributes(none);
+        QCOMPARE(QString::fromLatin1(formatKey(w.attributes.format)), QString::fromLatin1(format));
     }
 }
 
@@ -294,7 +301,7 @@ void TestMainWindow::fillAttributesControls()
     QCOMPARE(int(uchar(w.attributes.separator)), separatorByte);
     QCOMPARE(w.attributes.startSec, startSec);
     QCOMPARE(w.attributes.convertLength, convertLength);
-    QVERIFY(w.attributes.xlsx);
+    QCOMPARE(w.attributes.format, OutputFormat::Xlsx);
     QVERIFY(w.attributes.addCellNames);
     QVERIFY(w.attributes.addHeader);
     QVERIFY(w.attributes.relativeTime);

@@ -4,6 +4,7 @@
 #include "tests/support/recordingbuilder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -133,6 +134,8 @@ private Q_SLOTS:
         QTest::newRow("jobs 0") << QStringList{"--jobs", "0", "x"} << "--jobs";
         QTest::newRow("jobs text") << QStringList{"--jobs", "all", "x"} << "--jobs";
         QTest::newRow("jobs too many") << QStringList{"--jobs", "257", "x"} << "--jobs";
+        QTest::newRow("compress for mat") << QStringList{"--format", "mat", "--compress", "x"} << "--compress applies to --format h5";
+        QTest::newRow("compress alone") << QStringList{"--compress", "x"} << "--compress applies to --format h5";
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "x"} << "frobnicate";
         QTest::newRow("output dir missing") << QStringList{"--output-dir", "/no/such/dir", "x"} << "--output-dir";
     }
@@ -402,12 +405,13 @@ private Q_SLOTS:
     // What stands at the output's name: a link is replaced by the output
     // and never followed, an earlier file's mode is kept, a file the user
     // may not write is refused, and names of the longest length work; the
-    // same for both formats.
+    // same for every format, those whose libraries open the file by name
+    // included.
     void outputName_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("setup");
-        for (const char *format : {"csv", "xlsx"})
+        for (const char *format : {"csv", "xlsx", "mat", "h5"})
             for (const char *setup : {"link to another recording", "link to a file in another folder", "dangling link",
                                       "longest name", "mode 0600 kept", "mode 444 refused"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(format, setup))) << QString::fromLatin1(format) << QString::fromLatin1(setup);
@@ -462,7 +466,9 @@ private Q_SLOTS:
             QCOMPARE(r.exitCode, 0);
             QCOMPARE(QString::fromUtf8(r.out), target + QLatin1Char('\n'));
             QVERIFY(S_ISREG(st.st_mode));
-            QVERIFY(readAll(target).startsWith(format == QLatin1String("csv") ? "0.0000, " : "PK"));
+            const QMap<QString, QByteArray> starts{
+                {"csv", "0.0000, "}, {"xlsx", "PK"}, {"mat", "MATLAB 7.3 MAT-file"}, {"h5", "\x89HDF\r\n"}};
+            QVERIFY(readAll(target).startsWith(starts.value(format)));
             if (setup == QLatin1String("mode 0600 kept"))
                 QCOMPARE(int(st.st_mode & 07777), 0600);
         }
@@ -574,30 +580,55 @@ private Q_SLOTS:
         QVERIFY(QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".csv")).isEmpty());
     }
 
+    void interruptKeepsEarlierOutput_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char *format : {"csv", "mat", "h5"})
+            QTest::newRow(format) << QString::fromLatin1(format);
+    }
     void interruptKeepsEarlierOutput()
     {
+        QFETCH(QString, format);
         // Large enough to be interrupted mid-way.
         const QString path = dir.filePath(QStringLiteral("big/big.vorun"));
         QDir().mkpath(dir.filePath(QStringLiteral("big")));
-        QVERIFY(writeSyntheticRecording(path, 6000000, 3, 0x07, 1, 0));
-        const QString target = dir.filePath(QStringLiteral("big/big.csv"));
+        if (!QFileInfo::exists(path))
+            QVERIFY(writeSyntheticRecording(path, 6000000, 3, 0x07, 1, 0));
+        const QString target = dir.filePath(QStringLiteral("big/big.") + format);
         QFile earlier(target);
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier\n");
         earlier.close();
         QProcess p;
-        p.start(QStringLiteral(VORUN_CONVERT), {path});
+        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--format"), format, path});
         QVERIFY(p.waitForStarted());
-        // Interrupted as soon as the output has data, in the walk whatever
-        // the machine's speed.
-        QVERIFY(waitForOutputStarted(p.processId(), dir.filePath(QStringLiteral("big"))));
-        ::kill(pid_t(p.processId()), SIGINT);
+        const pid_t pid = pid_t(p.processId());
+        QVERIFY(pid > 0);
+        if (format == QLatin1String("csv")) {
+            // Interrupted as soon as the output has data, in the walk whatever
+            // the machine's speed.
+            QVERIFY(waitForOutputStarted(pid, dir.filePath(QStringLiteral("big"))));
+        } else {
+            // Their libraries write a named temporary, which holds data once
+            // the walk is under way.
+            const QDir big(dir.filePath(QStringLiteral("big")));
+            QElapsedTimer t;
+            t.start();
+            for (bool writing = false; !writing && !p.waitForFinished(0) && t.elapsed() < 60000;) {
+                for (const QFileInfo &f : big.entryInfoList({QStringLiteral(".vorun-*")}, QDir::Files | QDir::Hidden))
+                    writing = writing || f.size() > 0;
+                usleep(200);
+            }
+        }
+        ::kill(pid, SIGINT);
         QVERIFY(p.waitForFinished(60000));
         if (p.exitCode() == 0)
             QSKIP("the conversion finished before the interrupt arrived");
         QCOMPARE(p.exitCode(), 130);
         QCOMPARE(readAll(target), QByteArray("earlier\n"));
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("big"))).entryList(QDir::Files), (QStringList{"big.csv", "big.vorun"}));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("big"))).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("big.") + format, QStringLiteral("big.vorun")}));
+        QFile::remove(target);
     }
 
     // Ctrl-C stops every file under way: each output is the earlier file

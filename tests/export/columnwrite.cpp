@@ -22,9 +22,9 @@ int main(int argc, char **argv)
     Attributes a;
     std::unique_ptr<vorun::RecordSink> sink;
     if (args[1] == QLatin1String("mat"))
-        sink = std::make_unique<vorun::MatSink>(args[3], a, args[2]);
+        sink = std::make_unique<vorun::MatSink>(QFile::encodeName(args[3]), a, args[2]);
     else
-        sink = std::make_unique<vorun::H5Sink>(args[3], a, args[2], false);
+        sink = std::make_unique<vorun::H5Sink>(QFile::encodeName(args[3]), a, args[2]);
     QFile in(args[2]);
     vorun::PassContext ctx;
     const vorun::PassResult r = vorun::runPass(in, a, *sink, nullptr, ctx);

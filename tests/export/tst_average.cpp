@@ -444,7 +444,7 @@ private Q_SLOTS:
         for (int i = 0; i < 25000; ++i)
             b.record(double(i) * 1e-4, {double(i % 7)});
         Attributes a;
-        a.xlsx = true;
+        a.format = OutputFormat::Xlsx;
         a.sheetSize = 1;
         a.maxSheets = maxSheets;
         a.averageSeconds = 0.3;
@@ -487,7 +487,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("estimate.vorun"));
         QVERIFY(writeSyntheticRecording(path, records, 3, 0x07, 1, 0));
         Attributes a;
-        a.xlsx = xlsx;
+        a.format = xlsx ? OutputFormat::Xlsx : OutputFormat::Csv;
         a.addHeader = true;
         a.addCellNames = true;
         a.sheetSize = 1;
@@ -560,7 +560,7 @@ private Q_SLOTS:
         const QVector<Stats> ref = reference(intervals);
 
         Attributes a;
-        a.xlsx = xlsx;
+        a.format = xlsx ? OutputFormat::Xlsx : OutputFormat::Csv;
         a.addHeader = true;
         a.addCellNames = true;
         a.averageSeconds = 0.0004;

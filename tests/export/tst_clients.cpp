@@ -89,7 +89,7 @@ class TestClients : public QObject
     Attributes options(bool xlsx, TimeFormat format) const
     {
         Attributes a;
-        a.xlsx = xlsx;
+        a.format = xlsx ? OutputFormat::Xlsx : OutputFormat::Csv;
         a.addHeader = true;
         a.addCellNames = true;
         a.decimalComma = !xlsx;

@@ -3,6 +3,7 @@
 // same numbers; run only where Octave is installed). Also the writers'
 // failures: a folder that is not there, a disk that fills up.
 
+#include "export/averagesink.h"
 #include "export/h5sink.h"
 #include "export/matsink.h"
 #include "recording/attributes.h"
@@ -41,6 +42,9 @@ struct Fixture {
     qint64 length = -1;
     int first = 0;  // the records the output holds
     int count = -1; // -1: to the end
+    double average = 0; // averaged rows instead:
+    bool minMax = false;
+    QVector<QVector<double>> rows; // what they hold
 
     QByteArray bytes() const
     {
@@ -51,13 +55,15 @@ struct Fixture {
             body.append(reinterpret_cast<const char *>(r.constData()), int(r.size() * sizeof(double)));
         return b.rawRecordBytes(body).bytes();
     }
-    int held() const { return count < 0 ? records.size() - first : count; }
+    int held() const { return average > 0 ? rows.size() : count < 0 ? records.size() - first : count; }
     // Column k of the output (0: time) as little-endian bytes.
     QByteArray column(int k) const
     {
         QByteArray out;
-        for (int i = first; i < first + held(); ++i)
-            out.append(reinterpret_cast<const char *>(&records[i][k]), sizeof(double));
+        for (int i = 0; i < held(); ++i) {
+            const double &v = average > 0 ? rows[i][k] : records[first + i][k];
+            out.append(reinterpret_cast<const char *>(&v), sizeof(double));
+        }
         return out;
     }
 };
@@ -128,10 +134,16 @@ Fixture fixtureNamed(const QString &name)
         f.length = 1;
         f.first = 2500;
         f.count = 2500;
-    } else if (name == QLatin1String("empty range")) {
-        f.records = {{0, 1, 2, 3}, {1e-4, 4, 5, 6}};
-        f.length = 0;
-        f.count = 0;
+    } else if (name == QLatin1String("averaged with minima and maxima")) {
+        // Two records a row: the means, minima and maxima are exact here.
+        f.channels = 2;
+        f.mask = 0x03;
+        for (int i = 0; i < 5; ++i)
+            f.records.append({i * 1e-4, 1.0 + 2 * i, -4.0 * i});
+        f.average = 2e-4;
+        f.minMax = true;
+        f.rows = {{0, 2, 1, 3, -2, -4, -0.0}, // -4.0 * 0 is -0
+                  {2e-4, 6, 5, 7, -10, -12, -8}, {4e-4, 9, 9, 9, -16, -16, -16}};
     }
     return f;
 }
@@ -163,11 +175,11 @@ QJsonObject readBack(const QString &path)
 }
 
 std::unique_ptr<RecordSink> sinkFor(const QString &format, const QString &out, const Attributes &a,
-                                    const QString &recording, bool compress = false)
+                                    const QString &recording)
 {
     if (format == QLatin1String("mat"))
-        return std::make_unique<MatSink>(out, a, recording);
-    return std::make_unique<H5Sink>(out, a, recording, compress);
+        return std::make_unique<MatSink>(QFile::encodeName(out), a, recording);
+    return std::make_unique<H5Sink>(QFile::encodeName(out), a, recording);
 }
 
 } // namespace
@@ -189,12 +201,16 @@ class TestColumnOutputs : public QObject
         Attributes a;
         a.startSec = f.startSec;
         a.convertLength = f.length;
+        a.compress = compress;
+        a.averageSeconds = f.average;
+        a.averageMinMax = f.minMax;
         const QString out = dir.filePath(QStringLiteral("out.") + format);
         QFile::remove(out);
-        auto sink = sinkFor(format, out, a, recording, compress);
+        auto sink = sinkFor(format, out, a, recording);
         QFile in(recording);
         PassContext ctx;
-        const PassResult r = runPass(in, a, *sink, nullptr, ctx);
+        AveragingSink rows(*sink, f.average, f.minMax);
+        const PassResult r = f.average > 0 ? runPass(in, a, rows, nullptr, ctx) : runPass(in, a, *sink, nullptr, ctx);
         if (result)
             *result = r;
         return out;
@@ -209,7 +225,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<bool>("compress");
         const char *fixtures[] = {"specials", "sparse mask, version 1", "no channels, zero start time",
-                                  "several blocks", "range", "empty range"};
+                                  "several blocks", "range", "averaged with minima and maxima"};
         for (const char *format : {"mat", "h5"})
             for (const char *name : fixtures)
                 QTest::addRow("%s: %s", format, name) << QString::fromLatin1(format) << QString::fromLatin1(name)
@@ -235,8 +251,13 @@ private Q_SLOTS:
 
         const QVector<int> channels = channelsOf(f.mask);
         QStringList names{QStringLiteral("time")};
+        QVector<int> channelOf{-1};
         for (const int c : channels)
-            names << QStringLiteral("ch%1").arg(c);
+            for (const char *suffix : {"", "_min", "_max"})
+                if (!*suffix || f.minMax) {
+                    names << QStringLiteral("ch%1").arg(c) + QLatin1String(suffix);
+                    channelOf << c;
+                }
         const QJsonObject columns = o.value(QLatin1String("columns")).toObject();
         QStringList got = columns.keys();
         QStringList want = names;
@@ -247,8 +268,6 @@ private Q_SLOTS:
             const QJsonObject c = columns.value(names[k]).toObject();
             QCOMPARE(c.value(QLatin1String("hex")).toString().toLatin1(), f.column(k).toHex());
             const QJsonObject attrs = c.value(QLatin1String("attrs")).toObject();
-            if (f.held() == 0)
-                continue;
             QCOMPARE(c.value(QLatin1String("dtype")).toString(), QStringLiteral("float64"));
             // MATLAB's column vectors are N x 1, which HDF5 stores as 1 x N.
             const QJsonArray shape = c.value(QLatin1String("shape")).toArray();
@@ -260,10 +279,9 @@ private Q_SLOTS:
                 QCOMPARE(attrs.value(QLatin1String("MATLAB_class")).toString(), QStringLiteral("double"));
             } else {
                 QCOMPARE(attrs.value(QLatin1String("unit")).toString(),
-                         k == 0 ? QStringLiteral("s") : channels[k - 1] == 0 ? QStringLiteral("\u00B5A")
-                                                                             : QStringLiteral("V"));
+                         k == 0 ? QStringLiteral("s") : channelOf[k] == 0 ? QStringLiteral("\u00B5A") : QStringLiteral("V"));
                 if (k > 0)
-                    QCOMPARE(attrs.value(QLatin1String("channel")).toInt(), channels[k - 1]);
+                    QCOMPARE(attrs.value(QLatin1String("channel")).toInt(), channelOf[k]);
             }
         }
 
@@ -315,8 +333,11 @@ private Q_SLOTS:
         };
         if (!f.startText.isEmpty())
             expected.insert(QStringLiteral("startTime"), f.startText);
-        for (const char *number : {"samplePeriod", "rangeStart", "rangeLength"})
-            facts.insert(QLatin1String(number), fromHex(facts.value(QLatin1String(number))));
+        if (f.average > 0)
+            expected.insert(QStringLiteral("averageSeconds"), f.average);
+        for (const char *number : {"samplePeriod", "rangeStart", "rangeLength", "averageSeconds"})
+            if (facts.contains(QLatin1String(number)))
+                facts.insert(QLatin1String(number), fromHex(facts.value(QLatin1String(number))));
         QCOMPARE(facts, expected);
     }
 

@@ -219,7 +219,7 @@ private Q_SLOTS:
             f.write(file.second);
         }
         Attributes a;
-        a.xlsx = xlsx;
+        a.format = xlsx ? OutputFormat::Xlsx : OutputFormat::Csv;
         a.addHeader = true;
         a.addCellNames = true;
         a.convertLength = length;
@@ -273,7 +273,7 @@ private Q_SLOTS:
         b.ramp(10);
         // A recording named like its own output is never replaced.
         const QString self = write(b, QStringLiteral("self.csv"));
-        ConvertResult r = convertRecording(self, outputPathFor(self, false), Attributes(), nullptr);
+        ConvertResult r = convertRecording(self, outputPathFor(self, OutputFormat::Csv), Attributes(), nullptr);
         QCOMPARE(r.code, int(CantCreateOutputFile));
         QCOMPARE(QFileInfo(self).size(), b.bytes().size());
         // A folder that does not exist.
@@ -407,23 +407,27 @@ private Q_SLOTS:
     void naming_data()
     {
         QTest::addColumn<QString>("recording");
-        QTest::addColumn<bool>("xlsx");
+        QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("outDir");
         QTest::addColumn<QString>("output");
-        QTest::newRow("plain") << "/data/x.vorun" << false << QString() << "/data/x.csv";
-        QTest::newRow("two dots") << "/data/run.1.vorun" << false << QString() << "/data/run.1.csv";
-        QTest::newRow("xlsx") << "/data/run.2.VORUN" << true << QString() << "/data/run.2.xlsx";
-        QTest::newRow("relative folder kept") << "rel/x.vorun" << false << QString() << "rel/x.csv";
-        QTest::newRow("no folder") << "x.vorun" << false << QString() << "./x.csv";
-        QTest::newRow("output folder") << "/data/x.vorun" << false << "/out" << "/out/x.csv";
+        QTest::newRow("plain") << "/data/x.vorun" << "csv" << QString() << "/data/x.csv";
+        QTest::newRow("two dots") << "/data/run.1.vorun" << "csv" << QString() << "/data/run.1.csv";
+        QTest::newRow("xlsx") << "/data/run.2.VORUN" << "xlsx" << QString() << "/data/run.2.xlsx";
+        QTest::newRow("mat") << "/data/run.2.vorun" << "mat" << QString() << "/data/run.2.mat";
+        QTest::newRow("h5") << "/data/run.2.vorun" << "h5" << QString() << "/data/run.2.h5";
+        QTest::newRow("relative folder kept") << "rel/x.vorun" << "csv" << QString() << "rel/x.csv";
+        QTest::newRow("no folder") << "x.vorun" << "csv" << QString() << "./x.csv";
+        QTest::newRow("output folder") << "/data/x.vorun" << "csv" << "/out" << "/out/x.csv";
     }
     void naming()
     {
         QFETCH(QString, recording);
-        QFETCH(bool, xlsx);
+        QFETCH(QString, format);
         QFETCH(QString, outDir);
         QFETCH(QString, output);
-        QCOMPARE(outputPathFor(recording, xlsx, outDir), output);
+        OutputFormat f = OutputFormat::Csv;
+        QVERIFY(formatOfKey(format, &f));
+        QCOMPARE(outputPathFor(recording, f, outDir), output);
     }
 };
 

@@ -124,7 +124,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("x.vorun"));
         QVERIFY(writeSyntheticRecording(path, records, 1, 0x01, qint16(period), 0));
         Attributes a;
-        a.xlsx = true;
+        a.format = OutputFormat::Xlsx;
         a.sheetSize = sheetSize;
         a.maxSheets = maxSheets;
         a.addCellNames = true;
@@ -135,6 +135,30 @@ private Q_SLOTS:
         QCOMPARE(e.incomplete(), sheets > maxSheets);
         // No records: refused (an empty range), so no workbook at all.
         QCOMPARE(writtenSheets(path, a), records == 0 ? -1 : qMin<qint64>(sheets, maxSheets));
+    }
+
+    void columns_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("mat") << "mat";
+        QTest::newRow("h5") << "h5";
+    }
+    // MAT and HDF5 hold the doubles as stored: rows and size follow.
+    void columns()
+    {
+        QFETCH(QString, format);
+        const QString path = dir.filePath(QStringLiteral("c.vorun"));
+        QVERIFY(writeSyntheticRecording(path, 300000, 3, 0x07, 1, 0));
+        Attributes a;
+        QVERIFY(formatOfKey(format, &a.format));
+        const OutputEstimate e = estimateOutput(path, a);
+        QVERIFY(e.valid && e.columns && !e.xlsx && !e.incomplete());
+        QCOMPARE(e.rows, qint64(300000));
+        const QString out = dir.filePath(QStringLiteral("c.") + format);
+        QVERIFY(convertRecording(path, out, a, nullptr).ok);
+        const double ratio = double(e.bytes) / double(QFileInfo(out).size());
+        QVERIFY2(ratio > 0.9 && ratio < 1.1, qPrintable(QStringLiteral("%1 estimated, %2 written").arg(e.bytes).arg(QFileInfo(out).size())));
+        QCOMPARE(estimateText(e, QLocale::c()), QStringLiteral("\u2248 300000 rows, \u2248 9.60 MB"));
     }
 
     void unreadable()

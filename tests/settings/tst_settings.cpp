@@ -1,4 +1,4 @@
-// The settings file (location, group "Main", the fourteen keys and their
+// The settings file (location, group "Main", the fifteen keys and their
 // conversions both ways) and the lookup of translation files.
 
 #include "settings/languages.h"
@@ -16,8 +16,8 @@
 
 namespace {
 
-const QStringList kKeys = {"path", "outputFolder", "xlsx", "addCellNames", "addHeader", "convertLength", "maxSheets",
-                           "separator", "sheetSize", "startSec", "relativeTime", "language",
+const QStringList kKeys = {"path", "outputFolder", "outputFormat", "xlsx", "addCellNames", "addHeader", "convertLength",
+                           "maxSheets", "separator", "sheetSize", "startSec", "relativeTime", "language",
                            "averageSeconds", "averageMinMax"};
 
 // The folder that holds the .qm files the build made (beside the program).
@@ -60,7 +60,7 @@ private slots:
     }
 
     // First start: nothing there, nothing read; at exit the folder and the
-    // file appear with all fourteen keys of "Main".
+    // file appear with all fifteen keys of "Main".
     void firstStartThenExit()
     {
         const QString folder = QFileInfo(Settings::localDataPath("x")).absolutePath();
@@ -101,7 +101,7 @@ private slots:
         Attributes a;
         a.path = QString::fromUtf8("/data/измерения 2");
         a.outputFolder = QString::fromUtf8("/mnt/результаты");
-        a.xlsx = true;
+        a.format = OutputFormat::Xlsx;
         a.addCellNames = true;
         a.addHeader = true;
         a.convertLength = 10000000;
@@ -122,7 +122,7 @@ private slots:
         vorun::readMainGroup(s, b, language);
         QCOMPARE(b.path, a.path);
         QCOMPARE(b.outputFolder, a.outputFolder);
-        QCOMPARE(b.xlsx, true);
+        QCOMPARE(b.format, OutputFormat::Xlsx);
         QCOMPARE(b.addCellNames, true);
         QCOMPARE(b.addHeader, true);
         QCOMPARE(b.convertLength, a.convertLength);
@@ -215,7 +215,7 @@ private slots:
         int language = 0;
         QSettings s(ini(), QSettings::IniFormat);
         vorun::readMainGroup(s, a, language);
-        QTEST(a.xlsx, "xlsx");
+        QTEST(a.format == OutputFormat::Xlsx, "xlsx");
         QTEST(a.sheetSize, "sheetSize");
         QTEST(a.separator, "separator");
         QTEST(a.convertLength, "convertLength");
@@ -250,6 +250,38 @@ private slots:
         vorun::readMainGroup(s, a, language);
         QTEST(a.averageSeconds, "seconds");
         QTEST(a.averageMinMax, "minMax");
+    }
+
+    void outputFormat_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("older file, xlsx") << QByteArray("[Main]\nxlsx=true\n") << "xlsx";
+        QTest::newRow("older file, csv") << QByteArray("[Main]\nxlsx=false\n") << "csv";
+        QTest::newRow("mat") << QByteArray("[Main]\noutputFormat=mat\nxlsx=false\n") << "mat";
+        QTest::newRow("the new key wins") << QByteArray("[Main]\noutputFormat=h5\nxlsx=true\n") << "h5";
+        QTest::newRow("edited by hand") << QByteArray("[Main]\noutputFormat= H5\n") << "h5";
+        QTest::newRow("unknown: xlsx decides") << QByteArray("[Main]\noutputFormat=pdf\nxlsx=true\n") << "xlsx";
+        QTest::newRow("unknown, no xlsx") << QByteArray("[Main]\noutputFormat=pdf\n") << "csv";
+    }
+    // The format is one of four under outputFormat; a file of an older
+    // copy has only xlsx, which is still written (true for XLSX alone).
+    void outputFormat()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, format);
+        writeIni(ini(), text);
+        Attributes a;
+        int language = 0;
+        {
+            QSettings s(ini(), QSettings::IniFormat);
+            vorun::readMainGroup(s, a, language);
+            QCOMPARE(QString::fromLatin1(formatKey(a.format)), format);
+            vorun::writeMainGroup(s, a, language);
+        }
+        QSettings back(ini(), QSettings::IniFormat);
+        QCOMPARE(back.value("Main/outputFormat").toString(), format);
+        QCOMPARE(back.value("Main/xlsx").toString(), format == QLatin1String("xlsx") ? QString("true") : QString("false"));
     }
 
     void separatorConversions()

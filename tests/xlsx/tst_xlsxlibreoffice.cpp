@@ -92,7 +92,7 @@ private Q_SLOTS:
         const QString recording = dir.filePath(QStringLiteral("lo.vorun"));
         QVERIFY(b.writeTo(recording));
         Attributes options;
-        options.xlsx = true;
+        options.format = OutputFormat::Xlsx;
         options.sheetSize = 10;
         options.addCellNames = true;
         options.version = 2;

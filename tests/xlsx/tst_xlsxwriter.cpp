@@ -65,7 +65,7 @@ Attributes optionsFor(qint16 period, qint32 sheetSize, qint32 maxSheets, bool na
                       bool relative = true)
 {
     Attributes a;
-    a.xlsx = true;
+    a.format = OutputFormat::Xlsx;
     a.sheetSize = sheetSize;
     a.maxSheets = maxSheets;
     a.addCellNames = names;
