@@ -69,6 +69,12 @@ private:
     QTemporaryDir *dir = nullptr;
     QString path(const QString &name) const { return dir->filePath(name); }
     QStringList files() const { return QDir(dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    // An earlier output that a run must replace or leave as it is.
+    static bool writeEarlier(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write("earlier\n") == 8;
+    }
     static QByteArray read(const QString &file)
     {
         QFile f(file);
@@ -117,9 +123,7 @@ void TestDriver::csvRun()
     for (int i = 0; i < 2500; ++i)
         b.record(i * 1e-4, {1.5 + i * 0.001, -2.25 + i * 0.001, 3.0 + i * 0.001});
     QVERIFY(b.writeTo(path(recording)));
-    QFile earlier(path(output));
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
-    earlier.close();
+    QVERIFY(writeEarlier(path(output)));
 
     MainWindow w;
     QList<QUrl> opened;
@@ -287,9 +291,7 @@ void TestDriver::emptyRange()
     QFETCH(QString, length);
     const QString output = xlsx ? QStringLiteral("rec.xlsx") : QStringLiteral("rec.csv");
     QVERIFY(writeRamp(path("rec.vorun"), 10000)); // 0 .. 0.9999 s
-    QFile earlier(path(output));
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
-    earlier.close();
+    QVERIFY(writeEarlier(path(output)));
     MainWindow w;
     child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
     child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
@@ -316,9 +318,7 @@ void TestDriver::cancel()
     QFETCH(bool, xlsx);
     const QString output = xlsx ? QStringLiteral("rec.xlsx") : QStringLiteral("rec.csv");
     QVERIFY(writeRamp(path("rec.vorun"), 20000));
-    QFile earlier(path(output));
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
-    earlier.close();
+    QVERIFY(writeEarlier(path(output)));
 
     MainWindow w;
     child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
@@ -347,9 +347,7 @@ void TestDriver::cancel()
 void TestDriver::cancelWhileSaving()
 {
     QVERIFY(writeRamp(path("rec.vorun"), 20000));
-    QFile earlier(path("rec.xlsx"));
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") > 0);
-    earlier.close();
+    QVERIFY(writeEarlier(path("rec.xlsx")));
     MainWindow w;
     child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
     child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
