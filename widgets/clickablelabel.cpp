@@ -1,5 +1,7 @@
 #include "widgets/clickablelabel.h"
 
+#include <QMouseEvent>
+
 ClickableLabel::ClickableLabel(QWidget *parent, Qt::WindowFlags f)
     : QLabel(parent, f)
 {
@@ -15,6 +17,9 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent *event)
     // alone. Button and position do not matter.
     QString text = this->text();
     emit clicked(text);
+    // Taken here, whatever the label's own handling said, so that the
+    // release does not travel on to the window.
+    event->accept();
 }
 
 void ClickableLabel::enterEvent(QEvent *event)
