@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vorun {
@@ -57,16 +58,85 @@ qint64 AveragingSink::rowsOf(qint64 records, double seconds, qint16 samplePeriod
     return perRow > 1 ? records / perRow + (records % perRow ? 1 : 0) : records;
 }
 
+namespace {
+
+// Averages a block of whole rows (the last one of the span may be short)
+// into rows laid out as records, then has the writer's formatter turn them
+// into text.
+class AveragingFormatter : public BlockFormatter {
+public:
+    AveragingFormatter(std::unique_ptr<BlockFormatter> writer, qint64 perRow, int values, bool minMax)
+        : writer_(std::move(writer))
+        , perRow_(perRow)
+        , rowDoubles_(1 + values * (minMax ? 3 : 1))
+    {
+        row_.setup(values, minMax);
+    }
+
+    bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
+                std::vector<char> &out) override
+    {
+        const qint64 rows = (count + perRow_ - 1) / perRow_;
+        if (rows_.size() < std::size_t(rows * rowDoubles_))
+            rows_.resize(std::size_t(rows * rowDoubles_));
+        double *row = rows_.data();
+        double cells[kSlots] = {0.0, 0.0, 0.0, 0.0};
+        for (qint64 i = 0; i < count; ++i, records += recordBytes) {
+            std::memcpy(cells, records, recordBytes);
+            row_.add(cells);
+            if (row_.count() == perRow_ || i + 1 == count) {
+                row_.take(row);
+                row += rowDoubles_;
+            }
+        }
+        return writer_->format(reinterpret_cast<const unsigned char *>(rows_.data()), rows,
+                               std::size_t(rowDoubles_) * sizeof(double), out);
+    }
+
+private:
+    std::unique_ptr<BlockFormatter> writer_;
+    qint64 perRow_;
+    qint64 rowDoubles_;
+    RowAverage row_;
+    std::vector<double> rows_;
+};
+
+} // namespace
+
+void RowAverage::take(double *row)
+{
+    const auto n = std::uint64_t(count_);
+    count_ = 0;
+    row[0] = time_;
+    double *out = row + 1;
+    for (int k = 0; k < values_; ++k) {
+        const bool nan = sums_[k].hasNaN();
+        *out++ = sums_[k].takeMean(n);
+        if (minMax_) {
+            *out++ = nan ? std::numeric_limits<double>::quiet_NaN() : min_[k];
+            *out++ = nan ? std::numeric_limits<double>::quiet_NaN() : max_[k];
+        }
+    }
+}
+
 ErrorCode AveragingSink::begin(const PassContext &ctx)
 {
     perRow_ = qMax<qint64>(1, recordsPerRow(seconds_, ctx.header.samplePeriod));
     values_ = qMin(int(ctx.channelList.size()), kMaxChannels);
-    duration_ = ctx.duration;
-    inRow_ = 0;
+    row_ = RowAverage();
+    row_.setup(values_, minMax_);
     emitted_ = false;
     PassContext rows = ctx;
     rows.minMax = minMax_;
     return writer_.begin(rows);
+}
+
+std::unique_ptr<BlockFormatter> AveragingSink::blockFormatter()
+{
+    std::unique_ptr<BlockFormatter> writer = writer_.blockFormatter();
+    if (!writer || (perRow_ == 1 && !minMax_))
+        return writer;
+    return std::unique_ptr<BlockFormatter>(new AveragingFormatter(std::move(writer), perRow_, values_, minMax_));
 }
 
 ErrorCode AveragingSink::record(const double *cells)
@@ -77,20 +147,8 @@ ErrorCode AveragingSink::record(const double *cells)
         emitted_ = true;
         return writer_.record(cells);
     }
-    if (inRow_ == 0) {
-        rowTime_ = cells[0];
-        for (int k = 0; k < values_; ++k)
-            min_[k] = max_[k] = cells[k + 1];
-    }
-    for (int k = 0; k < values_; ++k) {
-        const double v = cells[k + 1];
-        sums_[k].add(v);
-        if (minMax_) {
-            min_[k] = v < min_[k] ? v : min_[k];
-            max_[k] = v > max_[k] ? v : max_[k];
-        }
-    }
-    if (++inRow_ == perRow_)
+    row_.add(cells);
+    if (row_.count() == perRow_)
         return emitRow();
     emitted_ = false;
     return NoError;
@@ -98,37 +156,25 @@ ErrorCode AveragingSink::record(const double *cells)
 
 ErrorCode AveragingSink::emitRow()
 {
-    const auto n = std::uint64_t(inRow_);
-    inRow_ = 0;
+    rowTime_ = row_.time();
     emitted_ = true;
-    row_[0] = rowTime_;
-    double *out = row_ + 1;
-    for (int k = 0; k < values_; ++k) {
-        const bool nan = sums_[k].hasNaN();
-        *out++ = sums_[k].takeMean(n);
-        if (minMax_) {
-            *out++ = nan ? std::numeric_limits<double>::quiet_NaN() : min_[k];
-            *out++ = nan ? std::numeric_limits<double>::quiet_NaN() : max_[k];
-        }
-    }
-    return writer_.record(row_);
+    row_.take(cells_);
+    return writer_.record(cells_);
 }
 
+// The writer's sheet boundaries count the rows' times; the walk applies the
+// stop rule to the rows itself.
 bool AveragingSink::endsWalk(double)
 {
     if (!emitted_)
         return false;
     emitted_ = false;
-    if (writer_.endsWalk(rowTime_))
-        return true;
-    // The stop rule on rows: the first row past the duration is still
-    // output (false when either is NaN).
-    return rowTime_ > duration_;
+    return writer_.endsWalk(rowTime_);
 }
 
 ErrorCode AveragingSink::finish()
 {
-    if (inRow_ > 0) {
+    if (row_.count() > 0) {
         if (const ErrorCode code = emitRow())
             return code;
     }

@@ -30,6 +30,48 @@ struct SheetFit {
 };
 SheetFit fitIntoOneSheet(qint64 records, qint16 samplePeriod, bool namesRow);
 
+// One row under way: each channel's exact sum and, with minMax, its
+// extremes; take() writes the row and starts the next.
+class RowAverage {
+public:
+    void setup(int values, bool minMax)
+    {
+        values_ = values;
+        minMax_ = minMax;
+    }
+    void add(const double *cells)
+    {
+        if (count_ == 0) {
+            time_ = cells[0];
+            for (int k = 0; k < values_; ++k)
+                min_[k] = max_[k] = cells[k + 1];
+        }
+        for (int k = 0; k < values_; ++k) {
+            const double v = cells[k + 1];
+            sums_[k].add(v);
+            if (minMax_) {
+                min_[k] = v < min_[k] ? v : min_[k];
+                max_[k] = v > max_[k] ? v : max_[k];
+            }
+        }
+        ++count_;
+    }
+    qint64 count() const { return count_; }
+    double time() const { return time_; }
+    // The row: the first record's time stamp, then per channel the mean
+    // (and its minimum and maximum); 1 + values (or 3 values) doubles.
+    void take(double *row);
+
+private:
+    int values_ = 0;
+    bool minMax_ = false;
+    qint64 count_ = 0;
+    double time_ = 0.0;
+    ExactSum sums_[kMaxChannels];
+    double min_[kMaxChannels] = {};
+    double max_[kMaxChannels] = {};
+};
+
 class AveragingSink : public RecordSink {
 public:
     // seconds > 0; the writer receives the rows and stays the caller's.
@@ -44,8 +86,12 @@ public:
     ErrorCode begin(const PassContext &ctx) override;
     ErrorCode record(const double *cells) override;
     bool endsWalk(double t) override;
-    bool appliesStopRule() const override { return true; }
+    qint64 recordsPerRow() const override { return perRow_; }
     ErrorCode finish() override;
+    // Blocks of whole rows are averaged on the workers when the writer
+    // formats blocks itself.
+    std::unique_ptr<BlockFormatter> blockFormatter() override;
+    ErrorCode writeText(const char *data, std::size_t n) override { return writer_.writeText(data, n); }
 
 private:
     ErrorCode emitRow();
@@ -54,15 +100,11 @@ private:
     double seconds_;
     bool minMax_;
     qint64 perRow_ = 1;
-    qint64 inRow_ = 0;   // records of the row under way
     int values_ = 0;
-    double duration_ = 0.0;
     bool emitted_ = false; // the last record completed a row
     double rowTime_ = 0.0;
-    ExactSum sums_[kMaxChannels];
-    double min_[kMaxChannels] = {};
-    double max_[kMaxChannels] = {};
-    double row_[1 + 3 * kMaxChannels] = {};
+    RowAverage row_;
+    double cells_[1 + 3 * kMaxChannels] = {};
 };
 
 } // namespace vorun

@@ -50,7 +50,8 @@ public:
             out.resize(std::size_t(count) * 48 + longest);
         char *p = out.data();
         char *limit = out.data() + out.size() - longest;
-        double cells[kSlots] = {0.0, 0.0, 0.0, 0.0};
+        // Records, or rows of means with their extremes.
+        double cells[1 + 3 * kMaxChannels] = {};
         for (qint64 i = 0; i < count; ++i, records += recordBytes) {
             if (p > limit) {
                 const std::size_t used = std::size_t(p - out.data());
@@ -115,7 +116,6 @@ QString CsvSink::headerText(const QVector<int> &channelList, const Attributes &o
 
 ErrorCode CsvSink::begin(const PassContext &ctx)
 {
-    minMax_ = ctx.minMax;
     line_.values = ctx.channelList.size() * (ctx.minMax ? 3 : 1);
     // Room past the block's end for one more line of the longest fields.
     buffer_.resize(kBlockBytes + CsvLine::maxBytes(line_.values));
@@ -188,8 +188,6 @@ ErrorCode CsvSink::record(const double *cells)
 // come from the averaging stage one at a time.
 std::unique_ptr<BlockFormatter> CsvSink::blockFormatter()
 {
-    if (minMax_)
-        return nullptr;
     return std::unique_ptr<BlockFormatter>(new CsvBlockFormatter(line_));
 }
 

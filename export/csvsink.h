@@ -72,7 +72,6 @@ private:
     char *limit_ = nullptr;
     CsvLine line_;
     Attributes options_;
-    bool minMax_ = false;
     int fd_ = -1; // the output's descriptor when it is a file
     qint64 written_ = 0;
     qint64 writebackFrom_ = 0;

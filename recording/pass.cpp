@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <cstring>
-#include <limits>
 #include <mutex>
 
 namespace vorun {
@@ -61,7 +60,9 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
     const qint64 perStage = qint64(kStageBytes) / rs;
     alignas(8) static thread_local unsigned char stage[kStageBytes];
     double cells[kSlots] = {0.0, 0.0, 0.0, 0.0};
-    double previous = 0.0;
+    double previous = 0.0; // time stamp of the last row's first record
+    const qint64 perRow = qMax<qint64>(1, sink.recordsPerRow());
+    qint64 untilRow = 1;      // records until the next row starts
     qint64 untilProgress = 1; // progress after record 0, then every 1000
     bool stop = monitor && monitor->canceled();
     qint64 releasedUpTo = 0;
@@ -81,10 +82,14 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
                 result.canceled = true;
                 return result;
             }
-            if (previous > duration) // false when either is NaN
+            const bool rowStart = --untilRow == 0;
+            if (rowStart && previous > duration) // false when either is NaN
                 return result;
             std::memcpy(cells, rec, recordBytes);
-            previous = cells[0];
+            if (rowStart) {
+                previous = cells[0];
+                untilRow = perRow;
+            }
             if (const ErrorCode code = sink.record(cells))
                 return failed(code);
             ++result.records;
@@ -112,6 +117,7 @@ struct BlockJob : PoolJob {
     const uchar *source = nullptr;
     std::size_t recordBytes = 0;
     double duration = 0.0;
+    qint64 perRow = 1;       // records of one row; blocks hold whole rows
     qint64 count = 0;
     qint64 first = 0;        // index of its first record in the span
     bool cut = false;        // the stop rule ended the output in this block
@@ -130,12 +136,13 @@ struct BlockJob : PoolJob {
             readFailed = !copyFromMapping(records.data(), source, records.size());
             if (readFailed)
                 return;
-            // The stop rule: the first record past the duration is the last.
-            for (qint64 k = 0; k < count; ++k) {
+            // The stop rule: the first row whose first record is past the
+            // duration is the last.
+            for (qint64 k = 0; k < count; k += perRow) {
                 double t;
                 std::memcpy(&t, records.data() + std::size_t(k) * recordBytes, sizeof t);
                 if (t > duration) { // false when either is NaN
-                    count = k + 1;
+                    count = qMin(count, k + perRow);
                     cut = true;
                     break;
                 }
@@ -172,6 +179,8 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
     // The stop rule before the first record: the time stamp before it
     // counts as 0, so a negative duration leaves nothing to output.
     bool ended = count > 0 && !stop && 0.0 > duration;
+    const qint64 perRow = qMax<qint64>(1, sink.recordsPerRow());
+    const qint64 blockRecords = qMax(perRow, plan.blockRecords / perRow * perRow);
 
     auto writeOldest = [&](bool wait) {
         BlockJob *job = static_cast<BlockJob *>(queue.takeOldest(wait));
@@ -225,12 +234,13 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
                 return failed(InternalFileError);
             job.recordBytes = std::size_t(rs);
             job.duration = duration;
+            job.perRow = perRow;
             idle.push_back(&job);
         }
         BlockJob *job = idle.back();
         idle.pop_back();
         job->first = i;
-        job->count = qMin(plan.blockRecords, count - i);
+        job->count = qMin(blockRecords, count - i);
         job->source = spanData + i * rs;
         queue.submit(job);
         i += job->count;
@@ -300,17 +310,16 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
     if (const ErrorCode code = sink.begin(state))
         return failed(code);
 
-    // A NaN duration turns the walk's own stop rule off.
-    const double stopAfter = sink.appliesStopRule() ? std::numeric_limits<double>::quiet_NaN() : state.duration;
     const BlockWalk plan = blockWalk();
     const unsigned workers = plan.workers >= 0 ? unsigned(plan.workers) : workersPerConversion();
     std::unique_ptr<BlockFormatter> formatter;
-    if (workers > 0 && state.span.recordCount >= plan.minRecords)
+    // Rows longer than a block are averaged on this thread.
+    if (workers > 0 && state.span.recordCount >= plan.minRecords && sink.recordsPerRow() <= plan.blockRecords)
         formatter = sink.blockFormatter();
     PassResult result = formatter
-        ? walkBlocks(spanData, rs, state.span.recordCount, stopAfter, sink, monitor, plan, workers,
+        ? walkBlocks(spanData, rs, state.span.recordCount, state.duration, sink, monitor, plan, workers,
                      std::move(formatter))
-        : walk(spanData, rs, state.span.recordCount, stopAfter, sink, monitor);
+        : walk(spanData, rs, state.span.recordCount, state.duration, sink, monitor);
     if (result.ok && result.records == 0)
         return failed(EmptyRange);
     if (result.ok) {

@@ -70,10 +70,11 @@ public:
     virtual ErrorCode record(const double *cells) = 0;
     // After the record's progress point: true ends the walk successfully.
     virtual bool endsWalk(double /*t*/) { return false; }
-    // The stop rule (the first record past the duration is still output,
-    // then the walk ends) counts records; a sink whose rows are not single
-    // records applies it to its own rows and answers true.
-    virtual bool appliesStopRule() const { return false; }
+    // Records that make one row of the output, counted from the span's
+    // first record. The stop rule looks at each row's first record: the
+    // first row whose first record lies past the duration is still output,
+    // whole, and the walk ends after it. Blocks for workers hold whole rows.
+    virtual qint64 recordsPerRow() const { return 1; }
     // After a walk that ran to its end or was canceled: flush. Returns 0 or
     // an error code (ignored after a cancel).
     virtual ErrorCode finish() { return NoError; }

@@ -423,6 +423,55 @@ private Q_SLOTS:
         }
     }
 
+    // Long recordings are averaged in blocks of whole rows on the workers:
+    // the same bytes as on one thread, the stop rule on the rows included.
+    void blocks_data()
+    {
+        QTest::addColumn<qint64>("perRow");
+        QTest::addColumn<bool>("minMax");
+        QTest::addColumn<int>("stopAt"); // a record whose time stamp jumps past the duration; -1: none
+        QTest::newRow("rows dividing the blocks") << 10LL << false << -1;
+        QTest::newRow("rows of 7, with extremes") << 7LL << true << -1;
+        QTest::newRow("a jump inside a row does not stop") << 7LL << true << 12345;
+        QTest::newRow("stop rule on a row's first record") << 10LL << false << 12340;
+        QTest::newRow("rows longer than a block") << 1500LL << true << 12000;
+    }
+    void blocks()
+    {
+        QFETCH(qint64, perRow);
+        QFETCH(bool, minMax);
+        QFETCH(int, stopAt);
+        const int records = 20011;
+        RecordingBuilder b;
+        std::mt19937_64 g(perRow * 31 + stopAt);
+        for (int i = 0; i < records; ++i) {
+            // The last record's time stamp, 2.001 s, is the duration.
+            const double t = i == stopAt ? 1e6 : i * 1e-4;
+            b.record(t, {anyFinite(g) * 0x1p-900, double(g() % 1000) * 0.001, -double(i)});
+        }
+        const QString path = write(b);
+        Attributes a;
+        a.addHeader = true;
+        a.averageSeconds = double(perRow) * 1e-4;
+        a.averageMinMax = minMax;
+        auto convert = [&](int workers) {
+            setBlockWalk({1000, 0, workers});
+            const QString out = dir.filePath(QStringLiteral("blocks.csv"));
+            const bool ok = convertRecording(path, out, a, nullptr).ok;
+            setBlockWalk(BlockWalk());
+            QFile f(out);
+            return ok && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray one = convert(0);
+        const QByteArray blocks = convert(3);
+        QVERIFY(!one.isEmpty());
+        QCOMPARE(blocks.size(), one.size());
+        QVERIFY(blocks == one);
+        // Only a row's first record past the duration stops the walk.
+        const qint64 lastRecord = stopAt >= 0 && stopAt % perRow == 0 ? stopAt + perRow : records;
+        QCOMPARE(qint64(one.count('\n')), 1 + (lastRecord + perRow - 1) / perRow);
+    }
+
     // The workbook starts its sheets on the rows' times: 2.5 s at 10 kHz
     // in rows of 0.3 s are rows from 0, 0.3, ... 2.4 s; each sheet of 1 s
     // ends after the first row past its end.
