@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "export/csvsink.h"
 #include "export/datetimefield.h"
 #include "recording/filename.h"
 #include "recording/format.h"
@@ -41,7 +42,7 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format: csv, xlsx, mat (MATLAB 7.3) or h5 (HDF5) (default csv)."), QStringLiteral("csv|xlsx|mat|h5"), QStringLiteral("csv"));
     const QCommandLineOption compress(QStringLiteral("compress"), QStringLiteral("HDF5: compress the columns (shuffle and deflate)."));
     const QCommandLineOption header(QStringLiteral("header"), QStringLiteral("CSV: write a header line."));
-    const QCommandLineOption separator(QStringLiteral("separator"), QStringLiteral("CSV: field separator, one character that is not a letter or digit (default ',')."), QStringLiteral("C"), QStringLiteral(","));
+    const QCommandLineOption separator(QStringLiteral("separator"), QStringLiteral("CSV: field separator, one character (\\t or a real tab for a tab), followed by a space unless it is a tab or a space (default ',')."), QStringLiteral("C"), QStringLiteral(","));
     const QCommandLineOption decimalComma(QStringLiteral("decimal-comma"), QStringLiteral("CSV: ',' as the decimal mark; fields are then separated by ';' unless --separator names another character."));
     const QCommandLineOption time(QStringLiteral("time"), QStringLiteral("Time column: relative seconds, absolute time of day, or datetime (date and time; both need a recording of version 2 with a start time). Default relative."), QStringLiteral("relative|absolute|datetime"), QStringLiteral("relative"));
     const QCommandLineOption absolute(QStringLiteral("absolute"), QStringLiteral("The same as --time absolute."));
@@ -112,16 +113,14 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
             a.timeZone = QStringLiteral("local");
     }
 
-    const QString rawSep = parser.value(separator);
-    const QString sep = rawSep.trimmed();
-    if (sep.size() > 1 || (sep.size() == 1 && sep.at(0).unicode() < 128 && sep.at(0).isLetterOrNumber()))
-        return usageError(QStringLiteral("--separator takes one character that is not a letter or digit"));
-    a.separator = sep.isEmpty() ? '\0' : (sep.at(0).unicode() > 0xFF ? '?' : char(sep.at(0).unicode()));
+    QString problem;
+    if (!vorun::CsvSink::parseSeparator(parser.value(separator), a.separator, problem))
+        return usageError(QStringLiteral("--separator ") + problem);
     a.decimalComma = parser.isSet(decimalComma);
-    if (a.decimalComma && parser.isSet(separator) && sep == QLatin1String(","))
+    if (a.decimalComma && parser.isSet(separator) && a.separator == ',')
         return usageError(QStringLiteral("--separator , cannot go with --decimal-comma: the comma is then the decimal mark "
                                          "(fields are separated by ';' unless another separator is given)"));
-    if (timeFormat == TimeFormat::DateTime && parser.isSet(separator) && sep.isEmpty() && rawSep.contains(QLatin1Char(' ')))
+    if (timeFormat == TimeFormat::DateTime && a.separator == ' ')
         return usageError(QStringLiteral("--separator ' ' cannot go with --time datetime: a date and time holds a space"));
 
     qint64 v = 0;

@@ -232,7 +232,7 @@ int convertAll(const CliOptions &cli)
                 f.info += estimate + QLatin1Char('\n');
             continue;
         }
-        if (!options.relativeTime && (summary.version < 2)) {
+        if (!options.relativeTime && !vorun::hasStartTime(summary)) {
             f.failure = QStringLiteral("no start time in this recording");
             continue;
         }
@@ -319,7 +319,8 @@ int convertAll(const CliOptions &cli)
             continue;
         }
         if (!f.result.ok) {
-            fail(QString::fromLatin1(vorun::errorText(f.result.code)));
+            const QString text = QString::fromLatin1(vorun::errorText(f.result.code));
+            fail(f.result.detail.isEmpty() ? text : text + QStringLiteral(": ") + f.result.detail);
             continue;
         }
         written.insert(key);

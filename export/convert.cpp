@@ -10,6 +10,7 @@
 #include "export/outputname.h"
 #include "recording/filename.h"
 #include "recording/format.h"
+#include "recording/summary.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
@@ -137,16 +138,23 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
         r.code = code;
         return r;
     }
+    ConvertResult r;
     switch (options.format) {
     case OutputFormat::Xlsx:
-        return convertXlsx(recording, out, options, monitor, saveProgress);
+        r = convertXlsx(recording, out, options, monitor, saveProgress);
+        break;
     case OutputFormat::Mat:
     case OutputFormat::H5:
-        return convertColumns(recording, out, options, monitor);
+        r = convertColumns(recording, out, options, monitor);
+        break;
     case OutputFormat::Csv:
+        r = convertCsv(recording, out, options, monitor);
         break;
     }
-    return convertCsv(recording, out, options, monitor);
+    // The span was refused because the start lies past the records.
+    if (r.code == FileMappingError && !r.pass.span.valid() && r.pass.span.startOffset >= kHeaderSize)
+        r.detail = startPastEndReason(options.startSec, r.pass.duration);
+    return r;
 }
 
 } // namespace vorun

@@ -15,6 +15,10 @@ struct ConvertResult {
     bool canceled = false;
     ErrorCode code = NoError;
     PassContext pass; // what the pass read (header, channel list, span)
+    // Why it failed, where the code alone does not tell (translated in
+    // context "MainWindow"); empty otherwise. A start past the end (code 9)
+    // gives startPastEndReason().
+    QString detail;
     // XLSX: the sheet limit ended the conversion before the range did; the
     // workbook holds `sheets` sheets up to `stoppedAt` seconds of a range
     // that ends at `rangeEnd` seconds. A success all the same.

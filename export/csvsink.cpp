@@ -18,11 +18,11 @@ namespace vorun {
 namespace {
 
 // A translated caption starts with ", "; the option's separator takes the
-// place of its comma.
+// place of its comma (and of the space too, for a tab or a space).
 QString withSeparator(QString caption, char separator)
 {
     if (caption.startsWith(QLatin1String(", ")))
-        caption.replace(0, 1, QChar(uchar(separator)));
+        caption.replace(0, CsvSink::separatorStandsAlone(separator) ? 2 : 1, QChar(uchar(separator)));
     return caption;
 }
 
@@ -85,6 +85,31 @@ char CsvSink::fieldSeparator(const Attributes &options)
     return c == ',' && options.decimalComma ? ';' : c;
 }
 
+bool CsvSink::parseSeparator(const QString &text, char &separator, QString &problem)
+{
+    const QString t = text == QLatin1String("\\t") ? QStringLiteral("\t") : text;
+    if (t.size() != 1) {
+        problem = QStringLiteral("takes one character (\\t for a tab)");
+        return false;
+    }
+    const QChar c = t.at(0);
+    const ushort u = c.unicode();
+    if (u > 0xFF) {
+        problem = QStringLiteral("takes a character that a CSV file's encoding can hold (Latin-1)");
+        return false;
+    }
+    if ((u < 0x20 && u != '\t') || (u >= 0x7F && u < 0xA0)) {
+        problem = QStringLiteral("takes no control character other than the tab");
+        return false;
+    }
+    if (u < 0x80 && (c.isLetterOrNumber() || QByteArrayLiteral(".+-\":").contains(char(u)))) {
+        problem = QStringLiteral("cannot be a letter, a digit or one of . + - \" : (they are parts of the fields)");
+        return false;
+    }
+    separator = char(u);
+    return true;
+}
+
 QString CsvSink::headerText(const QVector<int> &channelList, const Attributes &options,
                             const QDateTime &base, bool minMax)
 {
@@ -145,7 +170,9 @@ ErrorCode CsvSink::begin(const PassContext &ctx)
         utf8 = !fitsLatin1(text);
         header = utf8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : text.toLatin1();
     }
-    const QByteArray sep = (utf8 ? QString(sepChar).toUtf8() : QString(sepChar).toLatin1()) + ' ';
+    QByteArray sep = utf8 ? QString(sepChar).toUtf8() : QString(sepChar).toLatin1();
+    if (!separatorStandsAlone(fieldSeparator(options_)))
+        sep += ' ';
     line_.sepLen = sep.size();
     std::memcpy(line_.sep, sep.constData(), size_t(line_.sepLen));
 

@@ -60,6 +60,17 @@ public:
     // 0, its stand-in) is ';' with a decimal comma.
     static char fieldSeparator(const Attributes &options);
 
+    // The separator a user typed, one character (or the two characters \t
+    // for a tab), as the option byte. False, with `problem` saying why, for
+    // one that makes the output unreadable: an ASCII letter or digit, one
+    // of . + - " : (parts of numbers, quotes and times), a control character
+    // other than the tab, or one that a CSV file's encoding cannot hold.
+    // A tab or a space stands alone between fields; any other is followed
+    // by one space.
+    static bool parseSeparator(const QString &text, char &separator, QString &problem);
+    // True when the separator is written without a space after it.
+    static bool separatorStandsAlone(char separator) { return separator == '\t' || separator == ' '; }
+
     static constexpr int kBlockBytes = 1 << 20;
 
 private:

@@ -11,9 +11,12 @@ namespace vorun {
 QString outputPathFor(const QString &recording, OutputFormat format, const QString &outputDir)
 {
     const QFileInfo info(recording);
-    const QString folder = outputDir.isEmpty() ? info.path() : outputDir;
-    return folder + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.')
-        + QLatin1String(formatKey(format));
+    QString folder = outputDir.isEmpty() ? info.path() : outputDir;
+    // "elsewhere/" gives elsewhere/r.csv, not elsewhere//r.csv.
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + info.completeBaseName()
+        + QLatin1Char('.') + QLatin1String(formatKey(format));
 }
 
 bool isSameFile(const QString &recording, const QString &output)

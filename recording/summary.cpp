@@ -53,6 +53,22 @@ void applySummary(Attributes &options, const SwapFileInfo &info)
     options.duration = wholeSeconds(from.duration);
 }
 
+bool hasStartTime(const SwapFileInfo &info)
+{
+    return info.version >= 2 && info.startTime != 0;
+}
+
+QString startPastEndReason(qint64 startSec, double duration)
+{
+    // As few decimals as show the duration to a ten-thousandth, at least one.
+    QString end = QString::number(duration, 'f', 4);
+    while (end.endsWith(QLatin1Char('0')) && end.at(end.size() - 2) != QLatin1Char('.'))
+        end.chop(1);
+    return QCoreApplication::translate("MainWindow", "the start (%1 s) lies past the end of the recording (%2 s)")
+        .arg(startSec)
+        .arg(end);
+}
+
 QString incompleteNote(qint64 trailingBytes)
 {
     return QCoreApplication::translate("MainWindow", "the recording ends with %1 bytes that are not a whole record; "
@@ -68,7 +84,7 @@ QString summaryText(const SwapFileInfo &info)
     // under the window's context.
     QString text;
     text += translated(QT_TRANSLATE_NOOP("MainWindow", "File format version: ")) + QString::number(info.version) + QLatin1Char('\n');
-    if (info.version >= 2 && info.startTime != 0)
+    if (hasStartTime(info))
         text += translated(QT_TRANSLATE_NOOP("MainWindow", "Start time: "))
             + QDateTime::fromMSecsSinceEpoch(info.startTime, Qt::UTC).toString(Qt::TextDate)
             + QLatin1Char('\n');

@@ -372,6 +372,10 @@
         <source>HDF5 file: a dataset for the time and one per channel, the recording&apos;s facts as attributes</source>
         <translation>Файл HDF5: набор данных времени и по одному на канал, сведения о записи в атрибутах</translation>
     </message>
+    <message>
+        <source>the start (%1 s) lies past the end of the recording (%2 s)</source>
+        <translation>начало (%1 с) лежит за концом записи (%2 с)</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

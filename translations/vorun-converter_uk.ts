@@ -372,6 +372,10 @@
         <source>HDF5 file: a dataset for the time and one per channel, the recording&apos;s facts as attributes</source>
         <translation>Файл HDF5: набір даних часу й по одному на канал, відомості про запис в атрибутах</translation>
     </message>
+    <message>
+        <source>the start (%1 s) lies past the end of the recording (%2 s)</source>
+        <translation>початок (%1 с) лежить за кінцем запису (%2 с)</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -112,6 +112,11 @@ private Q_SLOTS:
         QTest::newRow("format") << QStringList{"--format", "pdf", "x"} << "--format";
         QTest::newRow("separator letter") << QStringList{"--separator", "a", "x"} << "--separator";
         QTest::newRow("separator two") << QStringList{"--separator", ";;", "x"} << "--separator";
+        // Separators that would make the output unreadable.
+        for (const char *sep : {"7", ".", "+", "-", "\"", ":", "\x01", "\r", "\x7f", ""})
+            QTest::newRow(qPrintable(QStringLiteral("separator %1").arg(QString::fromLatin1(QByteArray(sep).toPercentEncoding()))))
+                << QStringList{"--separator", QString::fromLatin1(sep), "x"} << "--separator";
+        QTest::newRow("separator beyond Latin-1") << QStringList{"--separator", QStringLiteral("\u20ac"), "x"} << "--separator";
         QTest::newRow("start negative") << QStringList{"--start", "-1", "x"} << "--start";
         QTest::newRow("start text") << QStringList{"--start", "ten", "x"} << "--start";
         QTest::newRow("start too big") << QStringList{"--start", "10000001", "x"} << "--start";
@@ -172,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readAll(dir.filePath(QStringLiteral("names/run.1.csv"))),
-                 QByteArray("10:00:00:0000, 0.2500\n10:00:00:0001, 0.2510\n10:00:00:0002, 0.2520\n"));
+                 QByteArray("10:00:00:0000 0.2500\n10:00:00:0001 0.2510\n10:00:00:0002 0.2520\n"));
     }
 
     void timeAndDecimalMark_data()
@@ -218,6 +223,44 @@ private Q_SLOTS:
                      + ", 0.2500, 0.2510\n0.0020, 0.2520, 0.2520, 0.2520\n");
     }
 
+    // A tab (real, or written \t) and a space stand alone between fields;
+    // any other separator is followed by one space.
+    void separators_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray head = "Time:sec%1#0:\xB5" "A\n";
+        auto lines = [&](const QByteArray &sep) {
+            return QByteArray(head).replace("%1", sep) + "0.0000" + sep + "0.2500\n0.0010" + sep + "0.2510\n0.0020" + sep + "0.2520\n";
+        };
+        QTest::newRow("tab") << "\t" << lines("\t");
+        QTest::newRow("tab written \\t") << "\\t" << lines("\t");
+        QTest::newRow("space") << " " << lines(" ");
+        QTest::newRow("semicolon") << ";" << lines("; ");
+        QTest::newRow("bar") << "|" << lines("| ");
+        QTest::newRow("Latin-1 section sign") << QStringLiteral("\u00a7") << lines("\xA7 ");
+    }
+    void separators()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QByteArray, expected);
+        const QString path = write(small(), QStringLiteral("sep/run.vorun"));
+        const CliRun r = runConvert({QStringLiteral("--header"), QStringLiteral("--separator"), separator, path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("sep/run.csv"))), expected);
+    }
+
+    // --output-dir with a trailing slash: one slash in the printed path.
+    void outputDirSlash()
+    {
+        const QString path = write(small(), QStringLiteral("slash/run.vorun"));
+        const QString out = dir.filePath(QStringLiteral("slash-out"));
+        QDir().mkpath(out);
+        const CliRun r = runConvert({QStringLiteral("--output-dir"), out + QStringLiteral("//"), path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out), out + QStringLiteral("/run.csv\n"));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -227,7 +270,10 @@ private Q_SLOTS:
         QTest::newRow("channels") << RecordingBuilder().channels(2, 1).bytes() << QStringList() << "Wrong number of channels";
         QTest::newRow("period") << RecordingBuilder().samplePeriod(0).bytes() << QStringList() << "Internal file error";
         QTest::newRow("short") << QByteArray("abc") << QStringList() << "File mapping error";
-        QTest::newRow("start past end") << small().bytes() << QStringList{"--start", "5"} << "File mapping error";
+        QTest::newRow("start past end") << small().bytes() << QStringList{"--start", "5"}
+                                        << "File mapping error: the start (5 s) lies past the end of the recording (0.002 s)";
+        QTest::newRow("absolute, v2 without a start time") << RecordingBuilder(small()).startTime(0).bytes() << QStringList{"--absolute"}
+                                                           << "no start time in this recording";
         QTest::newRow("empty range") << RecordingBuilder().bytes() << QStringList() << "The range holds no records";
         QTest::newRow("absolute v1") << RecordingBuilder(small()).version(1).bytes() << QStringList{"--absolute"}
                                      << "no start time in this recording";
@@ -239,7 +285,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString path = dir.filePath(QStringLiteral("fail/bad.vorun"));
         RecordingBuilder longer;
-        longer.samplePeriod(10).ramp(6001);
+        longer.samplePeriod(10).startTime(36000000).ramp(6001);
         const QString good = write(longer, QStringLiteral("fail/good.vorun"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -251,7 +251,7 @@ private Q_SLOTS:
             << QByteArray("Time:sec; #0:\xB5" "A; #1:V\n0,0001; 0,0035; -0,5000\n1,2345; 12345,6789; nan\n");
         QTest::newRow("comma, tab kept")
             << 0 << true << '\t' << "UTC"
-            << QByteArray("Time:sec\t #0:\xB5" "A\t #1:V\n0,0001\t 0,0035\t -0,5000\n1,2345\t 12345,6789\t nan\n");
+            << QByteArray("Time:sec\t#0:\xB5" "A\t#1:V\n0,0001\t0,0035\t-0,5000\n1,2345\t12345,6789\tnan\n");
         QTest::newRow("comma, absolute time unchanged")
             << 1 << true << ',' << "UTC"
             << QByteArray("Start time 22:13:20; #0:\xB5" "A; #1:V\n22:13:20:0000; 0,0035; -0,5000\n"
