@@ -78,25 +78,30 @@ QString XlsxSink::cleanTitle(const QString &title)
     return fromUcs4(cps);
 }
 
-QString XlsxSink::distinctTitle(const QString &clean, const QSet<QString> &used)
+QString XlsxSink::distinctTitle(const QString &clean, const QSet<QString> &used, qint64 *next)
 {
     if (!used.contains(clean.toCaseFolded()))
         return clean;
     const QVector<uint> base = clean.toUcs4();
-    for (qint64 k = 2;; ++k) {
+    // Numbers below *next were taken when last asked, and stay taken.
+    for (qint64 k = next ? qMax<qint64>(2, *next) : 2;; ++k) {
         const QString suffix = QStringLiteral(" (%1)").arg(k);
         QVector<uint> cps = base;
         if (cps.size() + suffix.size() > kMaxTitle)
             cps.resize(qMax(0, kMaxTitle - suffix.size()));
         const QString candidate = fromUcs4(cps) + suffix;
-        if (!used.contains(candidate.toCaseFolded()))
+        if (!used.contains(candidate.toCaseFolded())) {
+            if (next)
+                *next = k + 1;
             return candidate;
+        }
     }
 }
 
 SimpleXlsx::CWorksheet *XlsxSink::addSheet(const QString &title)
 {
-    const QString name = distinctTitle(cleanTitle(title), usedTitles_);
+    const QString clean = cleanTitle(title);
+    const QString name = distinctTitle(clean, usedTitles_, &nextNumber_[clean.toCaseFolded()]);
     usedTitles_.insert(name.toCaseFolded());
     SimpleXlsx::CWorksheet *sheet = workbook_.CreateSheet(name.toStdWString());
     // Wide enough for yyyy-mm-dd hh:mm:ss.000; narrower, dates show as ###.

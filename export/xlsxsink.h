@@ -7,6 +7,7 @@
 #include "recording/attributes.h"
 #include "recording/pass.h"
 
+#include <QHash>
 #include <QSet>
 #include <memory>
 #include <QString>
@@ -47,7 +48,10 @@ public:
     static QString cleanTitle(const QString &title);
     // title, or title with " (2)", " (3)", ... (cut to stay within 31 code
     // points) when a title equal to it without regard to case is in used.
-    static QString distinctTitle(const QString &clean, const QSet<QString> &used);
+    // `next`, when given, is where the search for this title's number
+    // starts (2 at first) and is left past the number taken: with one per
+    // title, n sheets of one title take linear time, not quadratic.
+    static QString distinctTitle(const QString &clean, const QSet<QString> &used, qint64 *next = nullptr);
 
 private:
     SimpleXlsx::CWorksheet *addSheet(const QString &title);
@@ -56,6 +60,7 @@ private:
     SimpleXlsx::CWorkbook &workbook_;
     SimpleXlsx::CWorksheet *sheet_ = nullptr;
     QSet<QString> usedTitles_; // case-folded
+    QHash<QString, qint64> nextNumber_; // case-folded clean title -> first number not yet tried
     qint64 startSec_;
     qint64 sheetSize_;
     qint64 maxSheets_;

@@ -286,6 +286,37 @@ private Q_SLOTS:
         QVERIFY(clean.toUcs4().size() <= 31);
     }
 
+    // Many sheets asking for one title, with the search resumed where it
+    // stopped: the same titles as a search from 2 every time, numbers taken
+    // by other titles skipped, the cut of long titles kept.
+    void repeatedTitleSearch_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("short") << "0s-100s";
+        QTest::newRow("31 code points") << QString(31, QLatin1Char('t'));
+    }
+    void repeatedTitleSearch()
+    {
+        QFETCH(QString, title);
+        QSet<QString> resumed, fromStart;
+        // A number already taken by a title of its own.
+        const QString taken = vorun::XlsxSink::distinctTitle(title, {title.toCaseFolded()}).replace(QLatin1String("(2)"), QLatin1String("(7)"));
+        resumed.insert(taken.toCaseFolded());
+        fromStart.insert(taken.toCaseFolded());
+        qint64 next = 2;
+        for (int i = 0; i < 300; ++i) {
+            const QString a = vorun::XlsxSink::distinctTitle(title, resumed, &next);
+            const QString b = vorun::XlsxSink::distinctTitle(title, fromStart);
+            QCOMPARE(a, b);
+            QVERIFY(!resumed.contains(a.toCaseFolded()));
+            QVERIFY(a.toUcs4().size() <= 31);
+            resumed.insert(a.toCaseFolded());
+            fromStart.insert(b.toCaseFolded());
+        }
+        QVERIFY(resumed.contains(QString(taken).toCaseFolded()));
+        QCOMPARE(resumed.size(), 301);
+    }
+
     // Titles far from zero are formed in 64 bits.
     void largeSecondTitles()
     {
