@@ -120,6 +120,10 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
         return e;
     }
     const qint64 count = ctx.span.recordCount;
+    if (count == 0) {
+        e.empty = true;
+        return e;
+    }
     const qint64 rows = AveragingSink::rowsOf(count, options.averageSeconds, ctx.header.samplePeriod);
     if (e.columns) {
         // The doubles as stored; what the files add is small beside them.
@@ -184,6 +188,8 @@ QString estimateText(const OutputEstimate &e, const QLocale &locale)
         return QString();
     if (e.pastEnd)
         return translated(QT_TRANSLATE_NOOP("Estimate", "The range starts after the end of the recording"));
+    if (e.empty)
+        return translated(QT_TRANSLATE_NOOP("Estimate", "The range holds no records"));
     if (e.columns)
         return counted(e.rows, QT_TRANSLATE_NOOP("Estimate", "≈ 1 row"), QT_TRANSLATE_N_NOOP("Estimate", "≈ %1 rows"), locale)
             + translated(QT_TRANSLATE_NOOP("Estimate", ", ≈ %1")).arg(sizeText(e.bytes, locale));

@@ -13,14 +13,15 @@ namespace vorun {
 struct OutputEstimate {
     bool valid = false;   // the recording was read
     bool pastEnd = false; // the range starts after the last record
+    bool empty = false;   // the range holds no record (refused by the writers)
     bool xlsx = false;
     bool columns = false; // MAT or HDF5: a column of doubles per channel and the time
     qint64 rows = 0;      // CSV lines or workbook rows, header or names row included
     qint64 bytes = 0;     // CSV, MAT, HDF5: size of the output
     qint64 sheets = 0;    // XLSX: sheets the rows need
     qint64 maxSheets = 0; // XLSX: sheets that will be written at most
-    // Rows that the sheet limit leaves out (or nothing to convert at all).
-    bool incomplete() const { return pastEnd || (xlsx && sheets > maxSheets); }
+    // Rows that the sheet limit leaves out, or nothing to convert at all.
+    bool incomplete() const { return pastEnd || empty || (xlsx && sheets > maxSheets); }
 };
 
 // Reads the header, the range's first and last records and a sample of the

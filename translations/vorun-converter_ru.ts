@@ -106,6 +106,10 @@
             <numerusform>будут записаны только первые %1</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The range holds no records</source>
+        <translation>В диапазоне нет записей</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -106,6 +106,10 @@
             <numerusform>буде записано лише перші %1</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The range holds no records</source>
+        <translation>У діапазоні немає записів</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

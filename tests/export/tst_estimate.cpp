@@ -51,7 +51,6 @@ private Q_SLOTS:
         QTest::newRow("small, date and time") << qint64(3000) << 10 << 2 << true << true << qint64(0) << qint64(-1) << 0.0;
         QTest::newRow("sampled") << qint64(400000) << 1 << 0 << false << false << qint64(0) << qint64(-1) << 0.01;
         QTest::newRow("sampled, range") << qint64(400000) << 1 << 1 << true << true << qint64(10) << qint64(15) << 0.01;
-        QTest::newRow("empty range") << qint64(100) << 1 << 0 << false << true << qint64(0) << qint64(0) << 0.0;
     }
     void csv()
     {
@@ -80,10 +79,6 @@ private Q_SLOTS:
         a.startTime = 1700000000000;
         const QString out = dir.filePath(QStringLiteral("csv.csv"));
         const ConvertResult r = convertRecording(path, out, a, nullptr);
-        if (length == 0) { // nothing to write: refused, so the estimate is never tested against a file
-            QCOMPARE(r.code, EmptyRange);
-            return;
-        }
         QVERIFY(r.ok);
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -112,7 +107,6 @@ private Q_SLOTS:
         QTest::newRow("more sheets than allowed") << qint64(30001) << 1 << 1 << 2 << qint64(3);
         // 1,100,001 rows in 110 s: the row limit splits the one time sheet.
         QTest::newRow("row limit") << qint64(1100001) << 1 << 200 << 10 << qint64(2);
-        QTest::newRow("empty") << qint64(0) << 1 << 100 << 10 << qint64(1);
     }
     void xlsx()
     {
@@ -133,8 +127,7 @@ private Q_SLOTS:
         QCOMPARE(e.rows, records + 1);
         QCOMPARE(e.sheets, sheets);
         QCOMPARE(e.incomplete(), sheets > maxSheets);
-        // No records: refused (an empty range), so no workbook at all.
-        QCOMPARE(writtenSheets(path, a), records == 0 ? -1 : qMin<qint64>(sheets, maxSheets));
+        QCOMPARE(writtenSheets(path, a), qMin<qint64>(sheets, maxSheets));
     }
 
     void columns_data()
@@ -161,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(estimateText(e, QLocale::c()), QStringLiteral("\u2248 300000 rows, \u2248 9.60 MB"));
     }
 
-    void unreadable()
+    void nothingToWrite()
     {
         Attributes a;
         QVERIFY(!estimateOutput(dir.filePath(QStringLiteral("none.vorun")), a).valid);
@@ -170,6 +163,12 @@ private Q_SLOTS:
         a.startSec = 100;
         const OutputEstimate e = estimateOutput(path, a);
         QVERIFY(e.valid && e.pastEnd && e.incomplete());
+        // The writers refuse a range without records; the estimate says so.
+        a.startSec = 0;
+        a.convertLength = 0;
+        const OutputEstimate none = estimateOutput(path, a);
+        QVERIFY(none.valid && none.empty && none.incomplete());
+        QCOMPARE(estimateText(none, QLocale::c()), QStringLiteral("The range holds no records"));
     }
 
     void text_data()
