@@ -3,6 +3,8 @@
 
 #include "app/averagepanel.h"
 #include "export/averagesink.h"
+#include "export/datetimefield.h"
+#include "export/estimate.h"
 #include "export/outputname.h"
 #include "recording/folder.h"
 #include "recording/format.h"
@@ -31,7 +33,9 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QAbstractItemView>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -122,9 +126,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(averagePanel, &AveragePanel::fitRequested, this, &MainWindow::fitIntoOneSheet);
     averagePanel->chainTabs(ui->lineEditLength, ui->pushButtonBatch);
 
+    setupTimeZones();
+    // First start: a decimal comma where the system's numbers have one.
+    attributes.decimalComma = QLocale::system().decimalPoint() == QLatin1Char(',');
     restore();
-    ui->radioButtonTimeAbsolute->setEnabled(false);
-    ui->radioButtonTimeRelative->setChecked(true);
+    showTimeFormat(false);
     loadLanguage(QString::fromLatin1(languageCodes[languageIndex]));
 
     // A file dropped anywhere on the window: the window takes drops that no
@@ -167,12 +173,16 @@ void MainWindow::applyRestored()
     averagePanel->setAverage(attributes.averageSeconds, attributes.averageMinMax);
     ui->lineEditStart->setText(QString::number(attributes.startSec));
     ui->radioButtonTimeRelative->setChecked(attributes.relativeTime);
+    ui->checkBoxDecimalComma->setChecked(attributes.decimalComma);
+    selectTimeZone(attributes.timeZone);
+    chosenTimeFormat = attributes.timeFormat();
 }
 
 void MainWindow::backup()
 {
     SwapFileInfo none;
     fillAttributes(none);
+    attributes.setTimeFormat(chosenTimeFormat);
     vorun::writeMainGroup(settings, attributes, languageIndex);
 }
 
@@ -215,6 +225,8 @@ void MainWindow::applyTexts()
     // The form's texts are back in their new language; so are the summary
     // and the status, which retranslateUi leaves alone or clears.
     ui->textEditInfo->setPlainText(vorun::summaryText(summaryInfo));
+    ui->comboBoxTimeZone->setItemText(1, tr("Local time (%1)").arg(vorun::timeZoneCaption(QStringLiteral("local"))));
+    updateEstimate();
     if (renderStatus)
         renderStatus();
 }
@@ -311,6 +323,7 @@ void MainWindow::formatChosen()
     const bool csv = ui->radioButtonCsv->isChecked(), xlsx = ui->radioButtonXlsx->isChecked();
     ui->lineEditSeparator->setEnabled(csv);
     ui->checkBoxAddHeader->setEnabled(csv);
+    ui->checkBoxDecimalComma->setEnabled(csv);
     ui->labelSeparator->setEnabled(csv);
     ui->labelMaxSheets->setEnabled(xlsx);
     ui->labelSheetSize->setEnabled(xlsx);
@@ -357,7 +370,11 @@ void MainWindow::fillAttributes(SwapFileInfo &info)
     attributes.separator = SeparatorValidator::separatorOf(ui->lineEditSeparator->text());
     attributes.sheetSize = ui->spinBoxSheetSize->value();
     attributes.startSec = rangeValue(ui->lineEditStart);
-    attributes.relativeTime = ui->radioButtonTimeRelative->isChecked();
+    attributes.setTimeFormat(ui->radioButtonTimeDateTime->isChecked()   ? TimeFormat::DateTime
+                             : ui->radioButtonTimeAbsolute->isChecked() ? TimeFormat::Absolute
+                                                                        : TimeFormat::Relative);
+    attributes.timeZone = ui->comboBoxTimeZone->currentData().toString();
+    attributes.decimalComma = ui->checkBoxDecimalComma->isChecked();
     attributes.averageSeconds = averagePanel->seconds();
     attributes.averageMinMax = averagePanel->minMax();
     vorun::applySummary(attributes, info);
@@ -388,12 +405,10 @@ void MainWindow::fillFileInfo(SwapFileInfo &info)
             ui->lineEditStart->setText(QString::number(top));
     }
     ui->textEditInfo->setPlainText(vorun::summaryText(info));
-    // Absolute time needs the start time that the summary shows, the rule
-    // vorun-convert follows.
-    const bool startTime = info.valid && info.version >= 2 && info.startTime != 0;
-    ui->radioButtonTimeAbsolute->setEnabled(startTime);
-    if (!startTime)
-        ui->radioButtonTimeRelative->setChecked(true);
+    // Absolute time and dates need the start time that the summary shows,
+    // the rule vorun-convert follows.
+    showTimeFormat(info.valid && info.version >= 2 && info.startTime != 0);
+    updateEstimate();
 }
 
 // ---------------------------------------------------------------------------
@@ -419,6 +434,11 @@ void MainWindow::on_start()
     if (busy)
         return;
     setStatus(nullptr);
+    const QString problem = optionsProblem();
+    if (!problem.isEmpty()) {
+        setStatus([this, problem] { showMessage(QStringLiteral("red"), problem); });
+        return;
+    }
     QString fileName = ui->lineEditName->text();
     if (QFile::exists(fileName)) {
         QString message = tr("Converting...");
@@ -599,6 +619,11 @@ void MainWindow::on_batch()
 {
     if (busy)
         return;
+    const QString problem = optionsProblem();
+    if (!problem.isEmpty()) {
+        setStatus([this, problem] { showMessage(QStringLiteral("red"), problem); });
+        return;
+    }
     const QString folder = folderChooser(attributes.path);
     if (folder.isEmpty())
         return;
@@ -810,4 +835,124 @@ void MainWindow::dropEvent(QDropEvent *event)
 {
     if (!handleDrag(event))
         QMainWindow::dropEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Spreadsheet options and the estimate
+
+void MainWindow::setupTimeZones()
+{
+    QComboBox *zones = ui->comboBoxTimeZone;
+    zones->addItem(QStringLiteral("UTC"), QStringLiteral("UTC"));
+    zones->addItem(QString(), QStringLiteral("local")); // its text follows the language
+    const QList<QByteArray> ids = QTimeZone::availableTimeZoneIds();
+    for (const QByteArray &id : ids) {
+        // The zone names of the database, not its aliases of UTC.
+        if (id.contains('/') && !id.startsWith("Etc/"))
+            zones->addItem(QString::fromUtf8(id), QString::fromUtf8(id));
+    }
+    // The longest zone names would widen the form: the box takes the row's
+    // width, which holds them, and its list shows them whole.
+    zones->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    zones->setMinimumContentsLength(8);
+    zones->view()->setMinimumWidth(zones->view()->sizeHintForColumn(0) + 24);
+    zones->setEnabled(false);
+    ui->labelTimeZone->setEnabled(false);
+    // Room for the longest estimate from the start, so that the form keeps
+    // its size whatever the line says.
+    ui->labelEstimate->setFixedHeight(2 * ui->labelEstimate->fontMetrics().lineSpacing() + 2);
+
+    for (QRadioButton *b : {ui->radioButtonTimeRelative, ui->radioButtonTimeAbsolute, ui->radioButtonTimeDateTime}) {
+        // A click is the user's choice; checks by the program are not.
+        connect(b, &QRadioButton::clicked, this, [this, b] {
+            chosenTimeFormat = b == ui->radioButtonTimeDateTime ? TimeFormat::DateTime
+                : b == ui->radioButtonTimeAbsolute              ? TimeFormat::Absolute
+                                                                : TimeFormat::Relative;
+        });
+        connect(b, &QRadioButton::toggled, this, [this] {
+            ui->comboBoxTimeZone->setEnabled(ui->radioButtonTimeDateTime->isChecked());
+            ui->labelTimeZone->setEnabled(ui->radioButtonTimeDateTime->isChecked());
+            updateEstimate();
+        });
+    }
+    // Every option the estimate depends on.
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{ui->radioButtonXlsx, ui->checkBoxAddHeader,
+                                                                      ui->checkBoxCellNames, ui->checkBoxDecimalComma})
+        connect(b, &QAbstractButton::toggled, this, &MainWindow::updateEstimate);
+    for (QSpinBox *box : {ui->spinBoxSheetSize, ui->spinBoxMaxSheets})
+        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &MainWindow::updateEstimate);
+    for (QLineEdit *field : {ui->lineEditStart, ui->lineEditLength, ui->lineEditSeparator})
+        connect(field, &QLineEdit::textChanged, this, &MainWindow::updateEstimate);
+    connect(zones, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::updateEstimate);
+}
+
+void MainWindow::selectTimeZone(const QString &option)
+{
+    QComboBox *zones = ui->comboBoxTimeZone;
+    int index = -1;
+    for (int i = 0; i < zones->count() && index < 0; ++i) {
+        if (zones->itemData(i).toString().compare(option.trimmed(), Qt::CaseInsensitive) == 0)
+            index = i;
+    }
+    // A valid name the list lacks (an alias kept in the settings) is added;
+    // anything else is UTC.
+    if (index < 0 && vorun::timeZoneFor(option).isValid()) {
+        zones->addItem(option.trimmed(), option.trimmed());
+        index = zones->count() - 1;
+    }
+    zones->setCurrentIndex(qMax(0, index));
+}
+
+void MainWindow::showTimeFormat(bool startTime)
+{
+    ui->radioButtonTimeAbsolute->setEnabled(startTime);
+    ui->radioButtonTimeDateTime->setEnabled(startTime);
+    if (!startTime)
+        ui->radioButtonTimeRelative->setChecked(true);
+    else if (chosenTimeFormat == TimeFormat::Absolute)
+        ui->radioButtonTimeAbsolute->setChecked(true);
+    else if (chosenTimeFormat == TimeFormat::DateTime)
+        ui->radioButtonTimeDateTime->setChecked(true);
+    // Relative chosen: the check stays as it is.
+    ui->comboBoxTimeZone->setEnabled(ui->radioButtonTimeDateTime->isChecked());
+    ui->labelTimeZone->setEnabled(ui->radioButtonTimeDateTime->isChecked());
+}
+
+Attributes MainWindow::formOptions() const
+{
+    Attributes a = attributes;
+    a.xlsx = ui->radioButtonXlsx->isChecked();
+    a.addCellNames = ui->checkBoxCellNames->isChecked();
+    a.addHeader = ui->checkBoxAddHeader->isChecked();
+    a.maxSheets = ui->spinBoxMaxSheets->value();
+    a.sheetSize = ui->spinBoxSheetSize->value();
+    a.separator = SeparatorValidator::separatorOf(ui->lineEditSeparator->text());
+    a.startSec = ui->lineEditStart->text().toLongLong();
+    const QString length = ui->lineEditLength->text().trimmed();
+    a.convertLength = length.isEmpty() || length == QLatin1String("-") ? -1 : length.toLongLong();
+    a.setTimeFormat(ui->radioButtonTimeDateTime->isChecked()   ? TimeFormat::DateTime
+                    : ui->radioButtonTimeAbsolute->isChecked() ? TimeFormat::Absolute
+                                                               : TimeFormat::Relative);
+    a.timeZone = ui->comboBoxTimeZone->currentData().toString();
+    a.decimalComma = ui->checkBoxDecimalComma->isChecked();
+    return a;
+}
+
+QString MainWindow::optionsProblem() const
+{
+    const Attributes a = formOptions();
+    if (!a.xlsx && a.timeFormat() == TimeFormat::DateTime && a.separator == ' ')
+        return tr("A space cannot separate the fields of dates and times: choose another separator");
+    return QString();
+}
+
+void MainWindow::updateEstimate()
+{
+    const vorun::OutputEstimate e = summaryInfo.valid
+        ? vorun::estimateOutput(ui->lineEditName->text(), formOptions())
+        : vorun::OutputEstimate();
+    const QLocale locale(QString::fromLatin1(languageCodes[languageIndex]));
+    ui->labelEstimate->setText(vorun::estimateText(e, locale));
+    // Amber: the options leave rows out (or there is nothing to write).
+    ui->labelEstimate->setStyleSheet(e.valid && e.incomplete() ? QStringLiteral("color: #b06000;") : QString());
 }

@@ -106,6 +106,19 @@ private:
     void syncPreviewRange();
     void requestQuit();
 
+    // The spreadsheet options: the time format (the user's choice is kept
+    // while a recording without a start time forces relative time), the
+    // time zone, and the estimate line below the range.
+    void setupTimeZones();
+    void selectTimeZone(const QString &option);
+    void showTimeFormat(bool startTime);
+    void updateEstimate();
+    // The options as the form shows them, leaving the fields as they are.
+    Attributes formOptions() const;
+    // Why the form's options cannot convert, or "" when they can.
+    QString optionsProblem() const;
+    TimeFormat chosenTimeFormat = TimeFormat::Relative;
+
     // The status line. Each status is kept as the function that draws it,
     // so that a change of language draws it again in the new language.
     void setStatus(std::function<void()> render);

@@ -44,7 +44,19 @@ void readMainGroup(QSettings &store, Attributes &a, int &languageIndex)
     a.separator = separatorByte(store.value(QStringLiteral("separator"), separatorText(a.separator)).toString());
     a.sheetSize = store.value(QStringLiteral("sheetSize"), a.sheetSize).toInt();
     a.startSec = store.value(QStringLiteral("startSec"), a.startSec).toLongLong();
-    a.relativeTime = store.value(QStringLiteral("relativeTime"), a.relativeTime).toBool();
+    // timeFormat tells absolute time from date and time; relativeTime, which
+    // every copy writes, has the last word on relative time, so that a file
+    // an older copy wrote after this one is read as that copy left it.
+    const QVariant format = store.value(QStringLiteral("timeFormat"));
+    bool formatOk = false;
+    const int formatIndex = format.toInt(&formatOk);
+    const bool known = format.isValid() && formatOk && formatIndex >= 0 && formatIndex <= 2;
+    const bool dateTime = known ? formatIndex == int(TimeFormat::DateTime) : a.dateTime;
+    const bool relative = store.value(QStringLiteral("relativeTime"), known ? formatIndex == 0 : a.relativeTime).toBool();
+    a.relativeTime = relative;
+    a.dateTime = dateTime;
+    a.timeZone = store.value(QStringLiteral("timeZone"), a.timeZone).toString();
+    a.decimalComma = store.value(QStringLiteral("decimalComma"), a.decimalComma).toBool();
     bool ok = false;
     const double seconds = store.value(QStringLiteral("averageSeconds"), a.averageSeconds).toDouble(&ok);
     // Seconds that no face would accept keep the field as it was.
@@ -72,6 +84,9 @@ void writeMainGroup(QSettings &store, const Attributes &a, int languageIndex)
     store.setValue(QStringLiteral("relativeTime"), a.relativeTime);
     store.setValue(QStringLiteral("averageSeconds"), a.averageSeconds);
     store.setValue(QStringLiteral("averageMinMax"), a.averageMinMax);
+    store.setValue(QStringLiteral("timeFormat"), int(a.timeFormat()));
+    store.setValue(QStringLiteral("timeZone"), a.timeZone);
+    store.setValue(QStringLiteral("decimalComma"), a.decimalComma);
     store.setValue(QStringLiteral("language"), languageIndex);
     store.endGroup();
     store.sync();

@@ -15,7 +15,8 @@ namespace vorun {
 // the language tables becomes 0.
 void readMainGroup(QSettings &store, Attributes &attributes, int &languageIndex);
 
-// Writes all fourteen keys of "Main" and flushes the file at once.
+// Writes every key of "Main" and flushes the file at once: relativeTime
+// as well as timeFormat, for older copies that know only the former.
 void writeMainGroup(QSettings &store, const Attributes &attributes, int languageIndex);
 
 // The separator byte as the one-character text shown and stored (Latin-1),

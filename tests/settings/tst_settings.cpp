@@ -17,8 +17,8 @@
 namespace {
 
 const QStringList kKeys = {"path", "outputFolder", "outputFormat", "xlsx", "addCellNames", "addHeader", "convertLength",
-                           "maxSheets", "separator", "sheetSize", "startSec", "relativeTime", "language",
-                           "averageSeconds", "averageMinMax"};
+                           "maxSheets", "separator", "sheetSize", "startSec", "relativeTime", "timeFormat", "timeZone",
+                           "decimalComma", "language", "averageSeconds", "averageMinMax"};
 
 // The folder that holds the .qm files the build made (beside the program).
 QString builtTranslations() { return QStringLiteral(VORUN_QM_DIR); }
@@ -94,6 +94,8 @@ private slots:
         QCOMPARE(back.value("outputFolder").toString(), QString());
         QCOMPARE(back.value("separator").toString(), QString(","));
         QCOMPARE(back.value("relativeTime").toString(), QString("true"));
+        QCOMPARE(back.value("timeFormat").toString(), QString("0"));
+        QCOMPARE(back.value("timeZone").toString(), QString("UTC"));
     }
 
     void roundTrip()
@@ -109,7 +111,9 @@ private slots:
         a.separator = ';';
         a.sheetSize = 3600;
         a.startSec = 9999999;
-        a.relativeTime = false;
+        a.setTimeFormat(TimeFormat::DateTime);
+        a.timeZone = QStringLiteral("Europe/Kyiv");
+        a.decimalComma = true;
         a.averageSeconds = 0.0035;
         a.averageMinMax = true;
         {
@@ -133,7 +137,12 @@ private slots:
         QCOMPARE(b.relativeTime, false);
         QCOMPARE(b.averageSeconds, 0.0035);
         QCOMPARE(b.averageMinMax, true);
+        QCOMPARE(int(b.timeFormat()), int(TimeFormat::DateTime));
+        QCOMPARE(b.timeZone, a.timeZone);
+        QCOMPARE(b.decimalComma, true);
         QCOMPARE(language, 2);
+        // What an older copy finds: relative time off, as for absolute time.
+        QCOMPARE(s.value("Main/relativeTime").toBool(), false);
     }
 
     // The separator byte through the file and back: the byte 0 (an empty
@@ -282,6 +291,38 @@ private slots:
         QSettings back(ini(), QSettings::IniFormat);
         QCOMPARE(back.value("Main/outputFormat").toString(), format);
         QCOMPARE(back.value("Main/xlsx").toString(), format == QLatin1String("xlsx") ? QString("true") : QString("false"));
+    }
+
+    // The time format from files of every age: only relativeTime (older
+    // copies), only timeFormat, both, and both after an older copy changed
+    // relativeTime alone.
+    void timeFormats_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("format");
+        QTest::newRow("older file, relative") << QByteArray("[Main]\nrelativeTime=true\n") << 0;
+        QTest::newRow("older file, absolute") << QByteArray("[Main]\nrelativeTime=false\n") << 1;
+        QTest::newRow("date and time") << QByteArray("[Main]\nrelativeTime=false\ntimeFormat=2\n") << 2;
+        QTest::newRow("timeFormat alone") << QByteArray("[Main]\ntimeFormat=2\n") << 2;
+        QTest::newRow("timeFormat alone, absolute") << QByteArray("[Main]\ntimeFormat=1\n") << 1;
+        QTest::newRow("older copy chose relative since") << QByteArray("[Main]\nrelativeTime=true\ntimeFormat=2\n") << 0;
+        QTest::newRow("older copy chose absolute since") << QByteArray("[Main]\nrelativeTime=false\ntimeFormat=0\n") << 1;
+        QTest::newRow("unknown timeFormat") << QByteArray("[Main]\nrelativeTime=false\ntimeFormat=7\n") << 1;
+        QTest::newRow("timeFormat not a number") << QByteArray("[Main]\ntimeFormat=iso\n") << 0;
+    }
+    void timeFormats()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, format);
+        // A file of its own per row: the toolkit caches a file it has read
+        // and may miss a rewrite of the same size within a second.
+        const QString path = tmp_.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
+        writeIni(path, text);
+        Attributes a;
+        int language = 0;
+        QSettings s(path, QSettings::IniFormat);
+        vorun::readMainGroup(s, a, language);
+        QCOMPARE(int(a.timeFormat()), format);
     }
 
     void separatorConversions()
