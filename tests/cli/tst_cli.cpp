@@ -2,6 +2,7 @@
 
 #include "tests/faults/faultsupport.h"
 #include "tests/support/recordingbuilder.h"
+#include "tests/support/childsignal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -617,7 +618,7 @@ private Q_SLOTS:
         const pid_t pid = pid_t(p.processId());
         QVERIFY(pid > 0);
         ::usleep(400000); // not reading: the pipe fills and the loop waits on it
-        ::kill(pid, signal);
+        signalChild(pid, signal);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 128 + signal);
@@ -666,7 +667,7 @@ private Q_SLOTS:
                 usleep(200);
             }
         }
-        ::kill(pid, SIGINT);
+        signalChild(pid, SIGINT);
         QVERIFY(p.waitForFinished(60000));
         if (p.exitCode() == 0)
             QSKIP("the conversion finished before the interrupt arrived");
@@ -700,7 +701,7 @@ private Q_SLOTS:
         // Interrupted as soon as the first output has data, mid-way
         // whatever the machine's speed.
         QVERIFY(waitForOutputStarted(p.processId(), folder));
-        ::kill(pid_t(p.processId()), SIGINT);
+        signalChild(p, SIGINT);
         QVERIFY(p.waitForFinished(60000));
         if (p.exitCode() == 0)
             QSKIP("the conversions finished before the interrupt arrived");

@@ -4,6 +4,7 @@
 // partial output and never touch an earlier output of the same name.
 
 #include "export/convert.h"
+#include "tests/support/childsignal.h"
 #include "recording/format.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
@@ -143,9 +144,9 @@ private Q_SLOTS:
         // Stopped as soon as its first block is out, so the cut lands in the
         // middle of the walk whatever the machine's speed.
         QVERIFY(waitForOutputStarted(p.processId(), out));
-        ::kill(pid_t(p.processId()), SIGSTOP);
+        signalChild(p, SIGSTOP);
         QVERIFY(QFile::resize(rec, 512 + 120 + 32 * 10));
-        ::kill(pid_t(p.processId()), SIGCONT);
+        signalChild(p, SIGCONT);
         const Run r = finish(p);
 
         QCOMPARE(r.exitCode, 1);
@@ -170,10 +171,10 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         const bool running = waitForOutputStarted(p.processId(), out);
         if (running)
-            ::kill(pid_t(p.processId()), SIGSTOP);
+            signalChild(p, SIGSTOP);
         QVERIFY(QFile::remove(rec));
         if (running)
-            ::kill(pid_t(p.processId()), SIGCONT);
+            signalChild(p, SIGCONT);
         const Run r = finish(p);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QByteArray());
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         QVERIFY2(waitForOutputStarted(p.processId(), out, whileSaving ? QByteArray("PK\x03\x04") : QByteArray()),
                  "the stage was never seen under way");
-        ::kill(pid_t(p.processId()), SIGKILL);
+        signalChild(p, SIGKILL);
         p.waitForFinished();
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QCOMPARE(readAll(target), kEarlier);
@@ -267,9 +268,9 @@ private Q_SLOTS:
         const pid_t pid = pid_t(p.processId());
         QVERIFY2(waitForOutputStarted(pid, out, whileSaving ? QByteArray("PK\x03\x04") : QByteArray()),
                  "the stage was never seen under way");
-        ::kill(pid, SIGSTOP);
-        ::kill(pid, signal);
-        ::kill(pid, SIGCONT);
+        signalChild(pid, SIGSTOP);
+        signalChild(pid, signal);
+        signalChild(pid, SIGCONT);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 128 + signal);

@@ -6,6 +6,7 @@
 
 #include "tests/app/appfixture.h"
 #include "recording/pass.h"
+#include "tests/support/childsignal.h"
 #include "tests/faults/faultsupport.h"
 
 #include <QDir>
@@ -200,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         QVERIFY2(waitForOutputStarted(p.processId(), dir->path(), whileSaving ? QByteArray("PK\x03\x04") : QByteArray()),
                  "the stage was never seen under way");
-        ::kill(pid_t(p.processId()), SIGKILL);
+        signalChild(p, SIGKILL);
         p.waitForFinished();
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QCOMPARE(readAll(path(name)), kEarlier);

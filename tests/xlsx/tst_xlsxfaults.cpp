@@ -4,6 +4,7 @@
 // leaves nothing behind and never touches an earlier workbook.
 
 #include "tests/faults/faultsupport.h"
+#include "tests/support/childsignal.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QDir>
@@ -112,7 +113,7 @@ private Q_SLOTS:
                                                  QStringLiteral("--output-dir"), out, big});
         QVERIFY(p.waitForStarted());
         QVERIFY(waitForStreaming(p.processId(), out));
-        ::kill(pid_t(p.processId()), SIGKILL);
+        signalChild(p, SIGKILL);
         p.waitForFinished();
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QCOMPARE(readAll(out + QStringLiteral("/big.xlsx")), kEarlier);
