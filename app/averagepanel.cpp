@@ -55,6 +55,9 @@ AveragePanel::AveragePanel(QWidget *parent)
 
     connect(average_, &QCheckBox::toggled, this, &AveragePanel::enableParts);
     connect(fit_, &QPushButton::clicked, this, &AveragePanel::fitRequested);
+    connect(average_, &QCheckBox::toggled, this, &AveragePanel::changed);
+    connect(minMax_, &QCheckBox::toggled, this, &AveragePanel::changed);
+    connect(seconds_, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &AveragePanel::changed);
     applyTexts();
     enableParts();
 }

@@ -29,6 +29,8 @@ public:
 
 signals:
     void fitRequested();
+    // Any of the averaging options changed.
+    void changed();
 
 protected:
     void changeEvent(QEvent *event) override;

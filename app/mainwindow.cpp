@@ -121,10 +121,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->labelStatus, &ClickableLabel::clicked, this, &MainWindow::openOutputFolder);
     connect(ui->labelStatus, &QLabel::linkActivated, this, &MainWindow::statusLinkActivated);
     averagePanel = new AveragePanel(this);
-    // Right under the range, across the window.
-    ui->verticalLayout_7->insertWidget(ui->verticalLayout_7->indexOf(ui->horizontalLayout_7) + 1, averagePanel);
+    // Right under the range and the time zone, across the window.
+    ui->verticalLayout_7->insertWidget(ui->verticalLayout_7->indexOf(ui->horizontalLayoutTimeZone) + 1, averagePanel);
     connect(averagePanel, &AveragePanel::fitRequested, this, &MainWindow::fitIntoOneSheet);
-    averagePanel->chainTabs(ui->lineEditLength, ui->pushButtonBatch);
+    connect(averagePanel, &AveragePanel::changed, this, &MainWindow::updateEstimate);
+    averagePanel->chainTabs(ui->comboBoxTimeZone, ui->pushButtonBatch);
 
     setupTimeZones();
     // First start: a decimal comma where the system's numbers have one.

@@ -4,7 +4,9 @@
 #include "appfixture.h"
 #include "widgets/lengthvalidator.h"
 
+#include <QComboBox>
 #include <QMimeData>
+#include <QSettings>
 #include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +60,9 @@ private slots:
     void tabOrder();
     void longStatusKeepsWindowSize_data();
     void longStatusKeepsWindowSize();
+    void timeFormatChoiceAndZone();
+    void estimateFollowsOptions();
+    void datesAndDecimalCommaConvert();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -81,9 +86,10 @@ void TestMainWindow::cleanup()
 void TestMainWindow::stateAfterConstruction()
 {
     MainWindow w;
-    // Taller than the first form by the averaging lines and the row of the
-    // MAT and HDF5 formats, with the room the status line grows into kept.
-    QCOMPARE(w.size(), QSize(379, 627));
+    // Taller than the first form by the averaging lines, the row of the MAT
+    // and HDF5 formats, the third time format, the time zone and the
+    // estimate, with the room the status line grows into kept.
+    QCOMPARE(w.size(), QSize(379, 717));
     QCOMPARE(w.windowTitle(), QStringLiteral("VORUN converter v.1.0.1"));
     QVERIFY(child<QRadioButton>(w, "radioButtonCsv")->isChecked());
     QVERIFY(!child<QRadioButton>(w, "radioButtonXlsx")->isChecked());
@@ -675,6 +681,95 @@ void TestMainWindow::longStatusKeepsWindowSize()
     w.resize(size.width() - 20, size.height());
     QCoreApplication::processEvents();
     QCOMPARE(w.width(), size.width() - 20);
+}
+
+// Date and time needs a start time as Absolute does; the zone box goes with
+// it; the user's choice outlives a recording without a start time and is
+// what the settings keep.
+void TestMainWindow::timeFormatChoiceAndZone()
+{
+    QVERIFY(writeRamp(path("dated.vorun"), 5));
+    QVERIFY(RecordingBuilder().version(1).ramp(5).writeTo(path("v1.vorun")));
+    {
+        MainWindow w;
+        auto *name = child<QLineEdit>(w, "lineEditName");
+        auto *dated = child<QRadioButton>(w, "radioButtonTimeDateTime");
+        auto *zone = child<QComboBox>(w, "comboBoxTimeZone");
+        QVERIFY(!dated->isEnabled());
+        QVERIFY(!zone->isEnabled());
+        name->setText(path("dated.vorun"));
+        QVERIFY(dated->isEnabled());
+        dated->click();
+        QVERIFY(zone->isEnabled());
+        zone->setCurrentIndex(zone->findData(QStringLiteral("Europe/Kyiv")));
+        name->setText(path("v1.vorun"));
+        QVERIFY(!dated->isEnabled());
+        QVERIFY(child<QRadioButton>(w, "radioButtonTimeRelative")->isChecked());
+        QVERIFY(!zone->isEnabled());
+        name->setText(path("dated.vorun"));
+        QVERIFY(dated->isChecked());
+    }
+    QSettings back(Settings::localDataPath(QCoreApplication::applicationName() + QLatin1String(".ini")), QSettings::IniFormat);
+    QCOMPARE(back.value("Main/timeFormat").toInt(), 2);
+    QCOMPARE(back.value("Main/relativeTime").toBool(), false);
+    QCOMPARE(back.value("Main/timeZone").toString(), QStringLiteral("Europe/Kyiv"));
+    // The next start: relative until a recording with a start time shows.
+    MainWindow next;
+    QVERIFY(child<QRadioButton>(next, "radioButtonTimeRelative")->isChecked());
+    child<QLineEdit>(next, "lineEditName")->setText(path("dated.vorun"));
+    QVERIFY(child<QRadioButton>(next, "radioButtonTimeDateTime")->isChecked());
+    QCOMPARE(child<QComboBox>(next, "comboBoxTimeZone")->currentData().toString(), QStringLiteral("Europe/Kyiv"));
+}
+
+void TestMainWindow::estimateFollowsOptions()
+{
+    QVERIFY(writeRamp(path("rec.vorun"), 30001)); // 3 s at 10 kHz
+    MainWindow w;
+    auto *estimate = child<QLabel>(w, "labelEstimate");
+    QVERIFY(estimate->text().isEmpty());
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    QVERIFY2(estimate->text().startsWith(QStringLiteral("\u2248 30,001 lines, \u2248 ")), qPrintable(estimate->text()));
+    QVERIFY(estimate->styleSheet().isEmpty());
+    child<QCheckBox>(w, "checkBoxAddHeader")->setChecked(true);
+    QVERIFY(estimate->text().startsWith(QStringLiteral("\u2248 30,002 lines")));
+    child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+    child<QSpinBox>(w, "spinBoxSheetSize")->setValue(1);
+    child<QSpinBox>(w, "spinBoxMaxSheets")->setValue(2);
+    QCOMPARE(estimate->text(), QStringLiteral("\u2248 30,001 rows in 3 sheets; only the first 2 will be written"));
+    QVERIFY(estimate->styleSheet().contains(QLatin1String("color")));
+    child<QLineEdit>(w, "lineEditLength")->setText(QStringLiteral("2"));
+    QCOMPARE(estimate->text(), QStringLiteral("\u2248 20,000 rows in 2 sheets"));
+    QVERIFY(estimate->styleSheet().isEmpty());
+    child<QLineEdit>(w, "lineEditStart")->setText(QStringLiteral("3"));
+    child<QLineEdit>(w, "lineEditLength")->setText(QStringLiteral("0"));
+    QCOMPARE(estimate->text(), QStringLiteral("The range holds no records"));
+    QVERIFY(!estimate->styleSheet().isEmpty());
+}
+
+// The options reach the writer: dates in the chosen zone and a decimal
+// comma; a space separator is refused with dates, before anything is written.
+void TestMainWindow::datesAndDecimalCommaConvert()
+{
+    QVERIFY(writeRamp(path("rec.vorun"), 3));
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    child<QCheckBox>(w, "checkBoxAddHeader")->setChecked(true);
+    child<QCheckBox>(w, "checkBoxDecimalComma")->setChecked(true);
+    child<QRadioButton>(w, "radioButtonTimeDateTime")->click();
+    auto *zone = child<QComboBox>(w, "comboBoxTimeZone");
+    zone->setCurrentIndex(zone->findData(QStringLiteral("Europe/Kyiv")));
+    child<QLineEdit>(w, "lineEditSeparator")->setText(QStringLiteral(" "));
+    w.on_start();
+    QVERIFY2(statusOf(w).contains(QLatin1String("color='red'")), qPrintable(statusOf(w)));
+    QVERIFY(!QFile::exists(path("rec.csv")));
+
+    child<QLineEdit>(w, "lineEditSeparator")->setText(QStringLiteral(","));
+    w.on_start();
+    QFile out(path("rec.csv"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readLine(), QByteArray("Date and time (Europe/Kyiv); #0:\xB5" "A; #1:V; #2:V\n"));
+    QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0000; 0,2500; 0,5000; 0,7500\n"));
+    QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0001; 0,2510; 0,5010; 0,7510\n"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -134,8 +134,8 @@ private slots:
         QStringList keys = s.childKeys();
         keys.sort();
         QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "averageMinMax", "averageSeconds", "convertLength",
-                                    "language", "maxSheets", "outputFolder", "outputFormat", "path", "relativeTime",
-                                    "separator", "sheetSize", "startSec", "xlsx"}));
+                                    "decimalComma", "language", "maxSheets", "outputFolder", "outputFormat", "path",
+                                    "relativeTime", "separator", "sheetSize", "startSec", "timeFormat", "timeZone", "xlsx"}));
         QCOMPARE(s.value("convertLength").toLongLong(), qint64(-1));
         QCOMPARE(s.value("language").toInt(), 0);
         QCOMPARE(s.value("separator").toString(), QString(","));
