@@ -334,6 +334,7 @@ void MainWindow::formatChosen()
     averagePanel->setFitEnabled(xlsx);
     // MAT and HDF5 files hold the time in seconds, the start time beside it.
     ui->groupBoxTimeValue->setEnabled(csv || xlsx);
+    enableTimeZone();
 }
 
 void MainWindow::fitIntoOneSheet()
@@ -871,20 +872,29 @@ void MainWindow::setupTimeZones()
                                                                 : TimeFormat::Relative;
         });
         connect(b, &QRadioButton::toggled, this, [this] {
-            ui->comboBoxTimeZone->setEnabled(ui->radioButtonTimeDateTime->isChecked());
-            ui->labelTimeZone->setEnabled(ui->radioButtonTimeDateTime->isChecked());
+            enableTimeZone();
             updateEstimate();
         });
     }
     // Every option the estimate depends on.
-    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{ui->radioButtonXlsx, ui->checkBoxAddHeader,
-                                                                      ui->checkBoxCellNames, ui->checkBoxDecimalComma})
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
+             ui->radioButtonCsv, ui->radioButtonXlsx, ui->radioButtonMat, ui->radioButtonH5, ui->checkBoxAddHeader,
+             ui->checkBoxCellNames, ui->checkBoxDecimalComma})
         connect(b, &QAbstractButton::toggled, this, &MainWindow::updateEstimate);
     for (QSpinBox *box : {ui->spinBoxSheetSize, ui->spinBoxMaxSheets})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &MainWindow::updateEstimate);
     for (QLineEdit *field : {ui->lineEditStart, ui->lineEditLength, ui->lineEditSeparator})
         connect(field, &QLineEdit::textChanged, this, &MainWindow::updateEstimate);
     connect(zones, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::updateEstimate);
+}
+
+// The zone row goes with dates and times, in the formats that have a time
+// format.
+void MainWindow::enableTimeZone()
+{
+    const bool on = ui->radioButtonTimeDateTime->isChecked() && ui->groupBoxTimeValue->isEnabled();
+    ui->comboBoxTimeZone->setEnabled(on);
+    ui->labelTimeZone->setEnabled(on);
 }
 
 void MainWindow::selectTimeZone(const QString &option)
@@ -915,14 +925,15 @@ void MainWindow::showTimeFormat(bool startTime)
     else if (chosenTimeFormat == TimeFormat::DateTime)
         ui->radioButtonTimeDateTime->setChecked(true);
     // Relative chosen: the check stays as it is.
-    ui->comboBoxTimeZone->setEnabled(ui->radioButtonTimeDateTime->isChecked());
-    ui->labelTimeZone->setEnabled(ui->radioButtonTimeDateTime->isChecked());
+    enableTimeZone();
 }
 
 Attributes MainWindow::formOptions() const
 {
     Attributes a = attributes;
-    a.xlsx = ui->radioButtonXlsx->isChecked();
+    for (const OutputFormat f : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Mat, OutputFormat::H5})
+        if (formatButton(f)->isChecked())
+            a.format = f;
     a.addCellNames = ui->checkBoxCellNames->isChecked();
     a.addHeader = ui->checkBoxAddHeader->isChecked();
     a.maxSheets = ui->spinBoxMaxSheets->value();
@@ -942,7 +953,7 @@ Attributes MainWindow::formOptions() const
 QString MainWindow::optionsProblem() const
 {
     const Attributes a = formOptions();
-    if (!a.xlsx && a.timeFormat() == TimeFormat::DateTime && a.separator == ' ')
+    if (a.format == OutputFormat::Csv && a.timeFormat() == TimeFormat::DateTime && a.separator == ' ')
         return tr("A space cannot separate the fields of dates and times: choose another separator");
     return QString();
 }

@@ -111,6 +111,7 @@ private:
     // time zone, and the estimate line below the range.
     void setupTimeZones();
     void selectTimeZone(const QString &option);
+    void enableTimeZone();
     void showTimeFormat(bool startTime);
     void updateEstimate();
     // The options as the form shows them, leaving the fields as they are.

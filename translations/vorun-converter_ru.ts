@@ -380,6 +380,34 @@
         <source>the start (%1 s) lies past the end of the recording (%2 s)</source>
         <translation>начало (%1 с) лежит за концом записи (%2 с)</translation>
     </message>
+    <message>
+        <source>Decimal comma</source>
+        <translation>Десятичная запятая</translation>
+    </message>
+    <message>
+        <source>Numbers as 0,0035 with &apos;;&apos; between fields, for spreadsheets that use a decimal comma</source>
+        <translation>Числа вида 0,0035 и «;» между полями, для таблиц с десятичной запятой</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>Дата и время</translation>
+    </message>
+    <message>
+        <source>Time zone</source>
+        <translation>Часовой пояс</translation>
+    </message>
+    <message>
+        <source>The time zone of the dates and times</source>
+        <translation>Часовой пояс дат и времени</translation>
+    </message>
+    <message>
+        <source>Local time (%1)</source>
+        <translation>Местное время (%1)</translation>
+    </message>
+    <message>
+        <source>A space cannot separate the fields of dates and times: choose another separator</source>
+        <translation>Пробел не может разделять поля с датой и временем: выберите другой разделитель</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

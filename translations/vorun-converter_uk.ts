@@ -380,6 +380,34 @@
         <source>the start (%1 s) lies past the end of the recording (%2 s)</source>
         <translation>початок (%1 с) лежить за кінцем запису (%2 с)</translation>
     </message>
+    <message>
+        <source>Decimal comma</source>
+        <translation>Десяткова кома</translation>
+    </message>
+    <message>
+        <source>Numbers as 0,0035 with &apos;;&apos; between fields, for spreadsheets that use a decimal comma</source>
+        <translation>Числа вигляду 0,0035 і «;» між полями, для таблиць із десятковою комою</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>Дата і час</translation>
+    </message>
+    <message>
+        <source>Time zone</source>
+        <translation>Часовий пояс</translation>
+    </message>
+    <message>
+        <source>The time zone of the dates and times</source>
+        <translation>Часовий пояс дат і часу</translation>
+    </message>
+    <message>
+        <source>Local time (%1)</source>
+        <translation>Місцевий час (%1)</translation>
+    </message>
+    <message>
+        <source>A space cannot separate the fields of dates and times: choose another separator</source>
+        <translation>Пробіл не може розділяти поля з датою й часом: виберіть інший роздільник</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
