@@ -12,12 +12,7 @@ mkdir -p "$work"
 rec=$work/csv300.vorun
 [[ -f $rec ]] || "$build/bench/vorun-mkrec" "$rec" "$seconds" 10000 3 1765000000000
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-timeit() { # prints seconds of one run of "$@"
-    local s e
-    s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
-    echo "$e - $s" | bc -l
-}
+source "$(dirname "$0")/timing.sh"
 measure() { # name, command...
     local name=$1; shift
     "$@" >/dev/null # warm up

@@ -154,14 +154,7 @@ class TestAverage : public QObject
 
     QTemporaryDir dir;
 
-    QString write(const RecordingBuilder &b)
-    {
-        static int n = 0;
-        const QString path = dir.filePath(QStringLiteral("r%1.vorun").arg(++n));
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
-        return path;
-    }
+    QString write(const RecordingBuilder &b) { return writeFixture(b, dir.path()); }
 
     // The averaged rows of one channel fed straight into the stage.
     static QVector<Values> average(const Values &values, qint64 perRow, bool minMax)

@@ -47,14 +47,7 @@ class TestPass : public QObject
 
     QTemporaryDir dir;
 
-    QString write(const RecordingBuilder &b)
-    {
-        static int n = 0;
-        const QString path = dir.filePath(QStringLiteral("r%1.vorun").arg(++n));
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
-        return path;
-    }
+    QString write(const RecordingBuilder &b) { return writeFixture(b, dir.path()); }
     PassResult run(const QString &path, const Attributes &a, CollectingSink &sink,
                    ConversionMonitor *monitor = nullptr)
     {

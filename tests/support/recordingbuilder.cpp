@@ -61,6 +61,15 @@ QByteArray RecordingBuilder::bytes() const
     return headerBlock() + body_ + tail_;
 }
 
+QString writeFixture(const RecordingBuilder &b, const QString &folder)
+{
+    static int n = 0;
+    const QString path = folder + QStringLiteral("/r%1.vorun").arg(++n);
+    if (!b.writeTo(path))
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
 bool RecordingBuilder::writeTo(const QString &path) const
 {
     QFile f(path);

@@ -45,6 +45,11 @@ private:
     QByteArray tail_ = QByteArray(120, '\0');
 };
 
+// Writes the recording under a new name ("r1.vorun", "r2.vorun", ...) in
+// `folder` and returns its path; a fixture that cannot be written ends the
+// test run.
+QString writeFixture(const RecordingBuilder &b, const QString &folder);
+
 // Writes a recording of `records` records without holding it in memory:
 // time stamps i * period, channel values from a few sines. Used for the
 // sample and the benchmark inputs.
