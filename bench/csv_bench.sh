@@ -12,14 +12,8 @@ mkdir -p "$work"
 rec=$work/csv300.vorun
 [[ -f $rec ]] || "$build/bench/vorun-mkrec" "$rec" "$seconds" 10000 3 1765000000000
 
+RUNS=$runs
 source "$(dirname "$0")/timing.sh"
-measure() { # name, command...
-    local name=$1; shift
-    "$@" >/dev/null # warm up
-    local t; t=$(for _ in $(seq "$runs"); do timeit "$@"; done | median)
-    printf '%-14s %8.3f s\n' "$name" "$t" >&2
-    echo "$t"
-}
 
 out=$work/out
 mkdir -p "$out"

@@ -26,19 +26,8 @@ out=$work/folder-out
 rm -rf "$out"
 mkdir -p "$out/csv" "$out/csv1" "$out/printf" "$out/xlsx" "$out/xlsx1" "$out/one"
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-timeit() {
-    local s e
-    s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
-    echo "$e - $s" | bc -l
-}
-measure() { # name, command...
-    local name=$1; shift
-    "$@" >/dev/null # warm up
-    local t; t=$(for _ in $(seq "$runs"); do timeit "$@"; done | median)
-    printf '%-26s %8.3f s\n' "$name" "$t" >&2
-    echo "$t"
-}
+RUNS=$runs NAME_WIDTH=26
+source "$(dirname "$0")/timing.sh"
 peak() { { /usr/bin/time -f '%M' "$@" >/dev/null; } 2>&1 | tail -1; }
 printf_loop() {
     local f

@@ -1,8 +1,17 @@
 # Shared by the benchmark scripts (sourced): the median of numbers on
-# stdin, and the seconds one run of a command takes.
+# stdin, the seconds one run of a command takes, and measure NAME COMMAND...:
+# the median of RUNS runs after a warm-up, the name printed to stderr in
+# NAME_WIDTH columns.
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 timeit() { # prints seconds of one run of "$@"
     local s e
     s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
     echo "$e - $s" | bc -l
+}
+measure() { # name, command...: the median of RUNS runs after a warm-up
+    local name=$1; shift
+    "$@" >/dev/null # warm up
+    local t; t=$(for _ in $(seq "$RUNS"); do timeit "$@"; done | median)
+    printf "%-${NAME_WIDTH:-14}s %8.3f s\n" "$name" "$t" >&2
+    echo "$t"
 }

@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!fuzz::summarize(path, in.options))
         return 0;
 
-    // Half the inputs go through the walk in blocks on two workers, in
-    // blocks of one to five records, so that it meets every odd recording.
-    vorun::setBlockWalk({qint64(1 + size % 5), 0, (size & 1) ? 2 : 0});
+    // One input in eight goes through the walk in blocks on two workers, in
+    // blocks of 1 to 61 records, so that it meets every odd recording.
+    vorun::setBlockWalk({qint64(1 + size % 61), 0, size % 8 == 1 ? 2 : 0});
 
     Sink out;
     out.open(QIODevice::WriteOnly);
