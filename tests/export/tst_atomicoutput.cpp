@@ -3,6 +3,7 @@
 // there after a commit, an abandon, or a temporary removed by a signal.
 
 #include "export/atomicoutput.h"
+#include "tests/faults/faultsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,23 +19,6 @@ using vorun::AtomicOutput;
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 struct stat lstatOf(const QString &path)
 {
