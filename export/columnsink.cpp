@@ -1,5 +1,7 @@
 #include "export/columnsink.h"
 
+#include "export/h5file.h"
+
 namespace vorun {
 
 void ColumnSink::startColumns(int columns)
@@ -8,6 +10,7 @@ void ColumnSink::startColumns(int columns)
     blocks_.reset(new double[std::size_t(columns_) * kBlockRecords]);
     filled_ = 0;
     written_ = 0;
+    untilWriteback_ = kWritebackBlocks;
 }
 
 ErrorCode ColumnSink::flush()
@@ -18,6 +21,10 @@ ErrorCode ColumnSink::flush()
         return NoError;
     const ErrorCode code = append(written_, n);
     written_ += n;
+    if (code == NoError && --untilWriteback_ == 0) {
+        untilWriteback_ = kWritebackBlocks;
+        startH5Writeback(file_);
+    }
     return code;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
-// The common part of the writers that store columns rather than lines (MAT
-// and HDF5): records are gathered into one block per column and handed on a
-// block at a time, so memory stays the same however long the recording.
+// The common part of the writers that store columns rather than lines, in
+// files of HDF5 (MAT 7.3 and HDF5): records are gathered into one block per
+// column and handed on a block at a time, so memory stays the same however
+// long the recording.
 
 #include "recording/format.h"
 #include "recording/pass.h"
 
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
 #include <memory>
+
+struct Attributes;
 
 namespace vorun {
 
@@ -31,6 +37,13 @@ public:
     ErrorCode finish() override;
 
 protected:
+    // The file named `fileName` (bytes for the system), written by begin()
+    // on; `recording` names the source for the facts.
+    ColumnSink(const QByteArray &fileName, const Attributes &options, const QString &recording)
+        : fileName_(fileName), options_(options), recording_(recording)
+    {
+    }
+
     // From begin(): `columns` columns (at most kMaxColumns), one per cell
     // of a row.
     void startColumns(int columns);
@@ -42,9 +55,15 @@ protected:
     virtual ErrorCode close() = 0;
     // Closes the file without completing it (after a failure).
     virtual void abandon() = 0;
+    static constexpr int kWritebackBlocks = 8; // blocks between writeback starts
 
     const double *column(int k) const { return blocks_.get() + k * kBlockRecords; }
     int columnCount() const { return columns_; }
+
+    const QByteArray fileName_;
+    const Attributes &options_;
+    const QString recording_;
+    std::int64_t file_ = -1; // the HDF5 file (hid_t) while it is open
 
 private:
     ErrorCode flush();
@@ -53,6 +72,7 @@ private:
     int columns_ = 0;
     int filled_ = 0;
     qint64 written_ = 0;
+    int untilWriteback_ = kWritebackBlocks;
 };
 
 } // namespace vorun

@@ -13,6 +13,11 @@ static_assert(std::is_same<hid_t, std::int64_t>::value, "hid_t is held as a 64-b
 
 namespace vorun {
 
+void releaseH5Memory()
+{
+    H5garbage_collect();
+}
+
 void quietH5Errors()
 {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
@@ -51,6 +56,13 @@ int descriptorOf(std::int64_t file)
 }
 
 } // namespace
+
+void startH5Writeback(std::int64_t file)
+{
+    const int fd = descriptorOf(file);
+    if (fd >= 0)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 
 bool reserveH5Space(std::int64_t file, qint64 bytes)
 {

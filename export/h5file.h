@@ -17,6 +17,11 @@ std::int64_t openH5File(const QByteArray &name);
 // Writes out what the library holds of the file. False when that failed.
 bool flushH5File(std::int64_t file);
 
+// Starts the disk's writeback of what the file holds so far, without
+// waiting for it: the output is synced before it takes its name, and disk
+// and walk work side by side instead of one after the other.
+void startH5Writeback(std::int64_t file);
+
 // Reserves room on the disk for `bytes` of the file without changing its
 // size, so that the library's writes cannot meet a full disk: a write the
 // library fails inside (a chunk written out when a dataset closes, its
@@ -36,5 +41,11 @@ void releaseReserve(const QByteArray &name);
 // left broken by a close whose writes fail, and crashes at exit; a file
 // that is given up (write failure, full disk, cancel) is redirected first.
 void discardH5Writes(std::int64_t file);
+
+// Hands back the memory the library keeps on its free lists for reuse (a
+// block's conversion buffer, metadata): a writer calls it when its file is
+// closed, so that nothing of a conversion stays behind in a long-lived
+// process.
+void releaseH5Memory();
 
 } // namespace vorun

@@ -110,9 +110,7 @@ hid_t createColumn(hid_t file, const char *name, bool compress, qint64 records)
 } // namespace
 
 H5Sink::H5Sink(const QByteArray &fileName, const Attributes &options, const QString &recording)
-    : fileName_(fileName)
-    , options_(options)
-    , recording_(recording)
+    : ColumnSink(fileName, options, recording)
     , compress_(options.compress)
 {
     std::fill(std::begin(sets_), std::end(sets_), -1);
@@ -121,6 +119,7 @@ H5Sink::H5Sink(const QByteArray &fileName, const Attributes &options, const QStr
 H5Sink::~H5Sink()
 {
     abandon();
+    releaseH5Memory();
 }
 
 bool H5Sink::closeSets()

@@ -5,19 +5,13 @@
 
 #include "export/columnsink.h"
 
-#include <QByteArray>
-#include <QString>
-#include <cstdint>
-
-struct Attributes;
 
 namespace vorun {
 
 class H5Sink : public ColumnSink {
 public:
-    // Writes the file named `fileName` (bytes for the system; created or
-    // truncated in begin()). `recording` names the source for the facts.
-    // options.compress: shuffle and deflate each chunk.
+    // Creates or truncates the file in begin(); options.compress: shuffle
+    // and deflate each chunk.
     H5Sink(const QByteArray &fileName, const Attributes &options, const QString &recording);
     ~H5Sink() override;
 
@@ -34,11 +28,7 @@ protected:
 private:
     bool closeSets();
 
-    QByteArray fileName_;
-    const Attributes &options_;
-    QString recording_;
     bool compress_;
-    std::int64_t file_ = -1; // hid_t
     std::int64_t sets_[kMaxColumns];
 };
 

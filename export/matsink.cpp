@@ -83,15 +83,14 @@ matvar_t *infoStruct(const OutputFacts &f)
 } // namespace
 
 MatSink::MatSink(const QByteArray &fileName, const Attributes &options, const QString &recording)
-    : fileName_(fileName)
-    , options_(options)
-    , recording_(recording)
+    : ColumnSink(fileName, options, recording)
 {
 }
 
 MatSink::~MatSink()
 {
     abandon();
+    releaseH5Memory();
 }
 
 void MatSink::freeVars()

@@ -5,11 +5,6 @@
 
 #include "export/columnsink.h"
 
-#include <QByteArray>
-#include <QString>
-#include <cstdint>
-
-struct Attributes;
 struct _mat_t;
 struct matvar_t;
 
@@ -17,8 +12,7 @@ namespace vorun {
 
 class MatSink : public ColumnSink {
 public:
-    // Writes the file named `fileName` (bytes for the system; created or
-    // truncated in begin()). `recording` names the source for the facts.
+    // Creates or truncates the file in begin().
     MatSink(const QByteArray &fileName, const Attributes &options, const QString &recording);
     ~MatSink() override;
 
@@ -32,11 +26,7 @@ protected:
 private:
     void freeVars();
 
-    QByteArray fileName_;
-    const Attributes &options_;
-    QString recording_;
     _mat_t *mat_ = nullptr;
-    std::int64_t file_ = -1; // the HDF5 file inside, hid_t
     matvar_t *vars_[kMaxColumns] = {};
 };
 
