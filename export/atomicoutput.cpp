@@ -3,6 +3,7 @@
 #include "recording/filename.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,7 @@ namespace {
 struct Slot {
     std::atomic<int> state{0}; // 0 free, 1 being filled, 2 armed
     int dirFd = -1;
-    char name[24] = {};
+    char name[32] = {};
 };
 constexpr int kSlots = 64;
 Slot g_slots[kSlots];
@@ -54,7 +55,7 @@ void releaseSlot(int &slot)
 }
 
 // ".vorun-" + 10 letters or digits + ".part": 22 bytes.
-void makeTempName(char (&name)[24])
+void makeTempName(char (&name)[32])
 {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[10];
@@ -72,6 +73,45 @@ void makeTempName(char (&name)[24])
     for (int i = 0; i < 10; ++i)
         name[7 + i] = alphabet[random[i] % (sizeof alphabet - 1)];
     std::memcpy(name + 17, ".part", 6); // with its terminating zero
+}
+
+// The lasting name of a named temporary: from the target's name, so that
+// the next run of the same output finds what a killed run left.
+void makeOwnName(char (&name)[32], const QByteArray &target, int n)
+{
+    std::uint64_t h = 1469598103934665603ULL; // FNV-1a
+    for (const char c : target) {
+        h ^= std::uint8_t(c);
+        h *= 1099511628211ULL;
+    }
+    std::snprintf(name, sizeof name, ".vorun-%012llx-%x.part", (unsigned long long)(h >> 16), n);
+}
+
+// A lock held as long as the temporary is written; F_OFD locks belong to
+// the open file, not the process, and do not meet the flock() locks that
+// libraries such as HDF5 take on the same file.
+bool lockFile(int fd)
+{
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Removes `name` when it is a temporary nobody holds (a killed run's).
+// True when the name is free now.
+bool removeIfStale(int dirFd, const char *name)
+{
+    const int fd = ::openat(dirFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st, now;
+    bool freed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFile(fd)
+        && ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+        freed = ::unlinkat(dirFd, name, 0) == 0;
+    ::close(fd); // and its lock
+    return freed;
 }
 
 mode_t currentUmask()
@@ -180,20 +220,46 @@ ErrorCode AtomicOutput::open()
 bool AtomicOutput::openNamed()
 {
     slot_ = acquireSlot();
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // A fresh file under a random name, locked before it takes its lasting
+    // name, where another run could see it.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         makeTempName(tempName_);
         // Registered before it exists, so that a signal cannot leave it.
         armSlot(slot_, dirFd_, tempName_);
         fd_ = ::openat(dirFd_, tempName_, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            named_ = true;
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        releaseSlot(slot_);
+        return false;
+    }
+    named_ = true;
+    // Without locks (a file system that has none) no one could tell a live
+    // temporary from a stale one: the random name stays.
+    if (!lockFile(fd_))
+        return true;
+    char own[32];
+    for (int n = 0, removed = 0; n < 16; ++n) {
+        makeOwnName(own, name_, n);
+        if (::linkat(dirFd_, tempName_, dirFd_, own, 0) == 0) {
+            char random[32];
+            std::memcpy(random, tempName_, sizeof random);
+            std::memcpy(tempName_, own, sizeof tempName_);
+            armSlot(slot_, dirFd_, tempName_);
+            ::unlinkat(dirFd_, random, 0);
             return true;
         }
         if (errno != EEXIST)
             break;
+        // Taken: by a killed run (removed, and the name tried again) or by
+        // one under way (the next number).
+        if (removed < 16 && removeIfStale(dirFd_, own)) {
+            ++removed;
+            --n;
+        }
     }
-    releaseSlot(slot_);
-    return false;
+    return true; // the random name stays
 }
 
 // Puts the synced temporary at the target's name.

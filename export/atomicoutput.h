@@ -21,9 +21,11 @@
 //
 // The temporary has no name at all where the file system allows it
 // (O_TMPFILE); otherwise, and in Named mode, it is a short hidden name of
-// fixed length (".vorun-" + 10 letters + ".part"), so a target name of the
-// longest length a folder holds still works. A stale one left by SIGKILL is
-// never taken for anything and never collides.
+// fixed length, ".vorun-" + 12 hex digits from the target's name + "-" + a
+// digit + ".part" (26 bytes), so a target name of the longest length a
+// folder holds still works. A writer holds a lock on its temporary; one
+// without a lock was left by a killed run (SIGKILL) and is removed by the
+// next run of the same output. Any other name is never taken for anything.
 //
 // An existing link at the target's name is replaced by the new file, never
 // followed. An existing regular file gives its mode to the new one, and
@@ -91,7 +93,7 @@ private:
     int dirFd_ = -1;
     int fd_ = -1;
     int slot_ = -1;         // registry slot of a named temporary
-    char tempName_[24] = {};
+    char tempName_[32] = {};
     bool named_ = false;    // the temporary has tempName_ in the folder
     bool keepMode_ = false;
     mode_t mode_ = 0;

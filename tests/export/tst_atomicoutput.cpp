@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,7 +216,7 @@ private Q_SLOTS:
                 // The library's road: a name of fixed length beside the target.
                 const QString temp = QFile::decodeName(out.temporaryPath());
                 QCOMPARE(QFileInfo(temp).absolutePath(), QFileInfo(target).absolutePath());
-                QCOMPARE(QFileInfo(temp).fileName().size(), 22);
+                QCOMPARE(QFileInfo(temp).fileName().size(), 26);
                 QCOMPARE(readAll(temp), QByteArray("partial"));
                 QCOMPARE(entries(work).size(), 2);
             } else {
@@ -231,6 +232,45 @@ private Q_SLOTS:
         }
         QCOMPARE(readAll(target), QByteArray("earlier\n"));
         QCOMPARE(entries(work), QStringList{QStringLiteral("out.xlsx")});
+    }
+
+    // A named temporary left by a run killed with SIGKILL is removed by the
+    // next run of the same output; one that a run under way holds is not.
+    void staleNamedTemporary()
+    {
+        const QString work = dir.filePath(QStringLiteral("stale"));
+        QVERIFY(QDir().mkpath(work));
+        const QString target = work + QStringLiteral("/out.h5");
+        QVERIFY(writeFile(target, "earlier\n"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            AtomicOutput out(target, AtomicOutput::Named);
+            if (out.open() != 0 || ::write(out.handle(), "partial", 7) != 7)
+                ::_exit(1);
+            ::raise(SIGKILL); // no destructor, no clean-up
+            ::_exit(2);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        const QStringList left = entries(work);
+        QCOMPARE(left.size(), 2);
+
+        AtomicOutput live(target, AtomicOutput::Named);
+        QCOMPARE(int(live.open()), 0);
+        // The killed run's temporary is gone; this run's has taken its name.
+        QCOMPARE(entries(work), left);
+        QCOMPARE(readAll(QFile::decodeName(live.temporaryPath())), QByteArray());
+        {
+            AtomicOutput second(target, AtomicOutput::Named);
+            QCOMPARE(int(second.open()), 0);
+            QVERIFY(second.temporaryPath() != live.temporaryPath());
+            QCOMPARE(entries(work).size(), 3); // the live one is kept
+        }
+        QCOMPARE(live.device().write("new\n"), qint64(4));
+        QCOMPARE(int(live.commit()), 0);
+        QCOMPARE(entries(work), QStringList{QStringLiteral("out.h5")});
+        QCOMPARE(readAll(target), QByteArray("new\n"));
     }
 };
 
