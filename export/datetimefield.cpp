@@ -238,9 +238,14 @@ bool DateTimeClock::serial(double t, double &days)
     const int offset = offsetAt(utcMs);
     if (__builtin_add_overflow(startMs_, qint64(offset) * 1000, &localStart))
         return false;
-    // Whole days and the rest apart, so that the sum is rounded once.
-    const qint64 day = floorDiv(localStart, kMsPerDay);
-    const qint64 rest = localStart - day * kMsPerDay;
+    // Whole days and the rest apart, so that the sum is rounded once (and
+    // nothing overflows at the ends of 64 bits).
+    qint64 day = localStart / kMsPerDay;
+    qint64 rest = localStart % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
     days = double(day + kSerialOfEpoch) + (double(rest) + t * 1000.0) / double(kMsPerDay);
     return days >= kFirstSerial && days < kEndSerial;
 }

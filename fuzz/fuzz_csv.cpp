@@ -9,7 +9,9 @@
 #include "export/timefield.h"
 
 #include <QIODevice>
+#include <QTimeZone>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -29,6 +31,39 @@ protected:
 };
 
 
+// The text of a number, four decimals, with the decimal mark asked for.
+QString numberText(double v, bool comma)
+{
+    QString s = QString::number(v, 'f', 4);
+    if (comma)
+        s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+// A date and time stamp from the toolkit's own pieces: the stamp rounded by
+// its fixed-point text, the moment converted by QDateTime; the number's text
+// for a moment outside the years 1 to 9999.
+QString dateText(double t, const QDateTime &base, const QTimeZone &zone, int decimals, bool comma)
+{
+    if (std::isfinite(t) && std::fabs(t) < 4e14) {
+        const qint64 ticks = QString::number(t, 'f', decimals).remove(QLatin1Char('.')).toLongLong();
+        const qint64 perMs = decimals == 4 ? 10 : 1;
+        const qint64 ms = ticks / perMs - ((ticks % perMs) < 0 ? 1 : 0);
+        qint64 moment = 0;
+        if (!__builtin_add_overflow(base.toMSecsSinceEpoch(), ms, &moment)) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(moment, Qt::UTC).toTimeZone(zone);
+            if (local.isValid() && local.date().year() >= 1 && local.date().year() <= 9999) {
+                QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(comma ? ',' : '.')
+                    + local.toString(QStringLiteral("zzz"));
+                if (decimals == 4)
+                    text += QString::number(ticks - ms * perMs);
+                return text;
+            }
+        }
+    }
+    return numberText(t, comma);
+}
+
 // The conversion as the rules state it, without any of the fast paths.
 // False when the span is refused (a start past the records). `records`:
 // how many records it holds once the stop rule is applied.
@@ -47,10 +82,19 @@ bool reference(const QByteArray &file, const Attributes &a, const vorun::Recordi
 
     const QVector<int> channels = vorun::channelListOf(h.channelMask);
     const QDateTime base = vorun::absoluteBase(a);
-    const QChar sep = a.separator ? QChar(uchar(a.separator)) : QChar(',');
+    const char sepByte = a.separator ? a.separator : ',';
+    const QChar sep = QChar(uchar(sepByte == ',' && a.decimalComma ? ';' : sepByte));
+    // Date and time needs the start time; without one, seconds.
+    const bool dated = a.timeFormat() == TimeFormat::DateTime && !base.isNull();
+    const bool relative = a.relativeTime || (a.timeFormat() == TimeFormat::DateTime && base.isNull());
+    Attributes headerOptions = a;
+    if (relative)
+        headerOptions.setTimeFormat(TimeFormat::Relative);
+    const QTimeZone zone = vorun::timeZoneFor(a.timeZone);
+    const int decimals = a.samplePeriod > 0 && a.samplePeriod % 10 == 0 ? 3 : 4;
     QString text;
     if (a.addHeader)
-        text += vorun::CsvSink::headerText(channels, a, base) + QLatin1Char('\n');
+        text += vorun::CsvSink::headerText(channels, headerOptions, base) + QLatin1Char('\n');
     double previous = 0.0;
     for (qint64 i = 0; i < count; ++i) {
         if (previous > duration)
@@ -59,9 +103,10 @@ bool reference(const QByteArray &file, const Attributes &a, const vorun::Recordi
         const double t = fuzz::doubleAt(file, at);
         previous = t;
         ++records;
-        text += a.relativeTime ? QString::number(t, 'f', 4) : vorun::addTimeField(t, base, a.samplePeriod);
+        text += dated ? dateText(t, base, zone, decimals, a.decimalComma)
+                      : relative ? numberText(t, a.decimalComma) : vorun::addTimeField(t, base, a.samplePeriod);
         for (int k = 1; k <= h.channels; ++k)
-            text += sep + QLatin1Char(' ') + QString::number(fuzz::doubleAt(file, at + 8 * k), 'f', 4);
+            text += sep + QLatin1Char(' ') + numberText(fuzz::doubleAt(file, at + 8 * k), a.decimalComma);
         text += QLatin1Char('\n');
     }
     out = text.toLatin1();

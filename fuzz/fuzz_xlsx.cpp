@@ -10,6 +10,7 @@
 #include "export/xlsxsink.h"
 
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -19,8 +20,24 @@
 namespace {
 
 
+// The serial day number of a date and time cell, from the toolkit's zone
+// offset at the moment; NaN (the #NUM! cell) outside 1900-03-01 to
+// 9999-12-31.
+double serialOf(double t, qint64 startMs, const QTimeZone &zone)
+{
+    if (!(std::fabs(t) < 1e12))
+        return std::nan("");
+    const double utcMs = double(startMs) + t * 1000.0;
+    if (!(std::fabs(utcMs) < 4e17))
+        return std::nan("");
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(utcMs)), Qt::UTC);
+    const double days = 25569.0 + (utcMs + zone.offsetFromUtc(at) * 1000.0) / 86400000.0;
+    return days >= 61.0 && days < 2958466.0 ? days : std::nan("");
+}
+
 // The numbers the rules put into cells, record by record: the time stamp
-// (relative time only; absolute time is text) and the channel values.
+// (relative time, and serial day numbers for date and time; absolute time
+// is text) and the channel values.
 QVector<double> expectedNumbers(const QByteArray &file, const Attributes &a, const vorun::RecordingHeader &h,
                                 int &perRecord)
 {
@@ -30,14 +47,21 @@ QVector<double> expectedNumbers(const QByteArray &file, const Attributes &a, con
     const double duration = ref.duration;
     const qint64 start = ref.start;
     const qint64 span = ref.bytes;
-    perRecord = h.channels + (a.relativeTime ? 1 : 0);
+    const QDateTime base = vorun::absoluteBase(a);
+    // Date and time needs the start time; without one, seconds.
+    const bool dated = a.timeFormat() == TimeFormat::DateTime && !base.isNull();
+    const bool numericTime = a.relativeTime || a.timeFormat() == TimeFormat::DateTime;
+    const QTimeZone zone = vorun::timeZoneFor(a.timeZone);
+    perRecord = h.channels + (numericTime ? 1 : 0);
     double previous = 0.0;
     for (qint64 i = 0; i < span / rs; ++i) {
         if (previous > duration)
             break;
         const qint64 at = start + i * rs;
         previous = fuzz::doubleAt(file, at);
-        for (int k = a.relativeTime ? 0 : 1; k <= h.channels; ++k)
+        if (dated)
+            out << serialOf(previous, base.toMSecsSinceEpoch(), zone);
+        for (int k = numericTime && !dated ? 0 : 1; k <= h.channels; ++k)
             out << fuzz::doubleAt(file, at + 8 * k);
     }
     return out;
@@ -90,10 +114,14 @@ void sheetNumbers(const QByteArray &xml, QVector<double> &out, quint32 &rows)
         fuzz::fail("a sheet is not well-formed XML");
 }
 
-bool sameCell(double got, double want)
+// closeEnough: a serial day number, computed here another way, within a
+// few units of its last place (a microsecond or so).
+bool sameCell(double got, double want, bool closeEnough = false)
 {
     if (std::isnan(want) || std::isinf(want))
         return std::isnan(got); // #NUM!
+    if (closeEnough)
+        return std::fabs(got - want) <= 8 * (std::nextafter(want, INFINITY) - want);
     return std::memcmp(&got, &want, sizeof got) == 0;
 }
 
@@ -122,8 +150,9 @@ void checkPackage(const QString &output, const fuzz::Input &in, const vorun::Rec
     const QVector<double> want = expectedNumbers(in.recording, in.options, h, perRecord);
     if (got.size() > want.size() || (perRecord && got.size() % perRecord))
         fuzz::fail("the cells are not whole records of the span");
+    const bool dated = in.options.timeFormat() == TimeFormat::DateTime && !vorun::absoluteBase(in.options).isNull();
     for (int i = 0; i < got.size(); ++i)
-        if (!sameCell(got[i], want[i])) {
+        if (!sameCell(got[i], want[i], dated && perRecord && i % perRecord == 0)) {
             std::fprintf(stderr, "cell %d: got %.17g, expected %.17g\n", i, got[i], want[i]);
             fuzz::fail("a cell differs from the recording");
         }

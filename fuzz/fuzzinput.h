@@ -26,7 +26,8 @@ namespace fuzz {
 
 // Input layout: six option bytes, then the recording's bytes.
 //   0: flags: 1 header line, 2 absolute time, 4 names row, 8 range length
-//      set (else -1, to the end), 16 small sheet row limit
+//      set (else -1, to the end), 16 small sheet row limit, 32 decimal
+//      comma, 64 date and time (in Europe/Kyiv with 128, else UTC)
 //   1: separator byte (white space stands for ',': the faces trim it away)
 //   2: start second, low 4 bits
 //   3: range length in seconds, low 4 bits (with flag 8)
@@ -51,6 +52,10 @@ inline Input parse(const std::uint8_t *data, std::size_t size)
     a.addHeader = o[0] & 1;
     a.relativeTime = !(o[0] & 2);
     a.addCellNames = o[0] & 4;
+    a.decimalComma = o[0] & 32;
+    if (o[0] & 64)
+        a.setTimeFormat(TimeFormat::DateTime);
+    a.timeZone = (o[0] & 128) ? QStringLiteral("Europe/Kyiv") : QStringLiteral("UTC");
     a.convertLength = (o[0] & 8) ? (o[3] & 0x0F) : -1;
     a.separator = (o[1] == ' ' || (o[1] >= '\t' && o[1] <= '\r')) ? ',' : char(o[1]);
     a.startSec = o[2] & 0x0F;

@@ -55,6 +55,12 @@ int main(int argc, char **argv)
     seed(dir, "v2-3ch-absolute-names", opts(1 | 2 | 4, ';'), b.bytes());
     seed(dir, "v2-3ch-start-length", opts(8, ',', 1, 2), b.bytes());
     seed(dir, "v2-3ch-rowlimit", opts(16 | 4, ',', 0, 0, 0x31, 3), b.bytes());
+    seed(dir, "v2-3ch-dates-comma", opts(1 | 4 | 32 | 64), b.bytes());
+
+    // A second before Kyiv leaves summer time, at 10 kHz.
+    RecordingBuilder change;
+    change.channels(1, 0x01).samplePeriod(1).startTime(1698541199000).ramp(40, 0.9990);
+    seed(dir, "dates-kyiv-change", opts(1 | 4 | 64 | 128), change.bytes());
 
     RecordingBuilder v0;
     v0.version(0).channels(1, 0x01).samplePeriod(10).ramp(30);
@@ -74,6 +80,7 @@ int main(int argc, char **argv)
         .record(-5.0, {-0.0, 1e20}).record(2.5e-5, {-0.00004, 12345.67891}).record(9.3e18, {1, 2});
     seed(dir, "odd-values", opts(1 | 2 | 4), odd.bytes());
     seed(dir, "odd-values-sheets", opts(16, ',', 0, 0, 0x07, 7), odd.bytes());
+    seed(dir, "odd-values-dates", opts(1 | 4 | 32 | 64), odd.bytes());
 
     RecordingBuilder jump;
     jump.channels(1, 0x01).samplePeriod(10000).record(0).record(1).record(500).record(2).record(3);
