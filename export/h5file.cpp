@@ -74,10 +74,10 @@ bool reserveH5Space(std::int64_t file, qint64 bytes)
     return errno != ENOSPC && errno != EFBIG;
 }
 
-qint64 reserveFor(qint64 values)
+qint64 reserveFor(qint64 values, bool compressed)
 {
     const qint64 data = values * qint64(sizeof(double));
-    return data + data / 100 + (qint64(1) << 20);
+    return (compressed ? 0 : data) + data / 100 + (qint64(1) << 20);
 }
 
 void releaseReserve(const QByteArray &name)

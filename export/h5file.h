@@ -30,8 +30,10 @@ void startH5Writeback(std::int64_t file);
 bool reserveH5Space(std::int64_t file, qint64 bytes);
 
 // The room a writer reserves for `values` doubles: with a margin for the
-// library's own structures.
-qint64 reserveFor(qint64 values);
+// library's own structures. Compressed data takes room that cannot be told
+// beforehand, and its chunks go to the file inside the writer's own calls
+// (where a failure is safe): only the margin is reserved for it.
+qint64 reserveFor(qint64 values, bool compressed = false);
 
 // Gives back what is reserved beyond the end of the closed file `name`.
 void releaseReserve(const QByteArray &name);

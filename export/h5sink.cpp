@@ -156,7 +156,7 @@ ErrorCode H5Sink::begin(const PassContext &ctx)
 
     const qint64 rows = outputRows(ctx, options_);
     startColumns(facts.columns.size());
-    if (!reserveH5Space(file_, reserveFor(rows * facts.columns.size())))
+    if (!reserveH5Space(file_, reserveFor(rows * facts.columns.size(), compress_)))
         return FailedToWrite;
     for (int k = 0; k < facts.columns.size(); ++k) {
         const OutputColumn &c = facts.columns[k];

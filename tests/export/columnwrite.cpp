@@ -1,5 +1,5 @@
 // Converts one recording with the MAT or HDF5 writer and prints the pass's
-// code: `columnwrite mat|h5 RECORDING OUTPUT`. The full-disk test runs it on
+// code: `columnwrite mat|h5|h5z RECORDING OUTPUT` (h5z: compressed). The full-disk test runs it on
 // a small file system of its own, where the output cannot fit, and checks
 // that it fails cleanly and exits normally.
 
@@ -20,6 +20,7 @@ int main(int argc, char **argv)
     if (args.size() != 4)
         return 2;
     Attributes a;
+    a.compress = args[1] == QLatin1String("h5z");
     std::unique_ptr<vorun::RecordSink> sink;
     if (args[1] == QLatin1String("mat"))
         sink = std::make_unique<vorun::MatSink>(QFile::encodeName(args[3]), a, args[2]);

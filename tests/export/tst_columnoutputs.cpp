@@ -456,28 +456,34 @@ private Q_SLOTS:
     void fullDisk_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::newRow("mat") << "mat";
-        QTest::newRow("h5") << "h5";
+        QTest::addColumn<QString>("size");
+        // The room reserved before the walk is not there.
+        QTest::newRow("mat") << "mat" << "1m";
+        QTest::newRow("h5") << "h5" << "1m";
+        // No room is reserved for compressed data, whose size is not known
+        // before, but for the library's own: the disk fills up in the walk.
+        QTest::newRow("h5, compressed") << "h5z" << "2m";
     }
 
-    // A disk that fills up mid-walk: a file system of 1 MiB of its own (a
-    // tmpfs in a user and mount namespace, where the system allows one).
+    // A disk that fills up: a small file system of its own (a tmpfs in a
+    // user and mount namespace, where the system allows one).
     // The write fails with code 6 and the process still ends normally: the
     // HDF5 library crashes at exit after a close whose writes failed, unless
     // the given-up file's writes were sent elsewhere first.
     void fullDisk()
     {
         QFETCH(QString, format);
+        QFETCH(QString, size);
         const QString mount = dir.filePath(QStringLiteral("small"));
         QVERIFY(QDir().mkpath(mount));
-        const QString script = QStringLiteral("mount -t tmpfs -o size=1m none \"$1\" || exit 99; shift; exec \"$@\"");
+        const QString script = QStringLiteral("mount -t tmpfs -o size=%1 none \"$1\" || exit 99; shift; exec \"$@\"").arg(size);
         QProcess probe;
         probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                                                 QStringLiteral("sh"), mount, QStringLiteral("true")});
         if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
             QSKIP("no user and mount namespaces here for a small file system");
         const QString recording = dir.filePath(QStringLiteral("full.vorun"));
-        QVERIFY(writeSyntheticRecording(recording, 200000, 3, 0x07, 1, 1765000000000));
+        QVERIFY(writeSyntheticRecording(recording, 400000, 3, 0x07, 1, 1765000000000));
         QProcess p;
         p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                                             QStringLiteral("sh"), mount, QStringLiteral(COLUMNWRITE), format, recording,
