@@ -501,14 +501,14 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     batchStopped = swapFile.stopBatch;
     if (ok) {
         lastOutcome = Outcome::Written;
-        showWritten(output);
+        showWritten(output, swapFile.result);
     } else if (swapFile.canceled) {
         lastOutcome = Outcome::Canceled;
         showCanceled();
     } else {
         lastOutcome = Outcome::Failed;
-        lastFailure = failureText(errorCode, fileName);
-        showFailure(fileName);
+        lastFailure = failureText(errorCode, swapFile.result.detail, fileName);
+        showFailure(fileName, swapFile.result.detail);
     }
 
     reader = nullptr;
@@ -527,9 +527,11 @@ QString MainWindow::outputFolderFor(const QString &recording) const
     return attributes.outputFolder.isEmpty() ? QFileInfo(recording).absolutePath() : attributes.outputFolder;
 }
 
-QString MainWindow::failureText(int code, const QString &recording) const
+QString MainWindow::failureText(int code, const QString &detail, const QString &recording) const
 {
     QString text = tr(vorun::errorText(code));
+    if (!detail.isEmpty())
+        text += QLatin1String(": ") + detail;
     if (code == vorun::CantCreateOutputFile) {
         // A recording on a read-only stick or share: its own folder cannot
         // take the output, and only the settings can say where else to go.
@@ -540,18 +542,34 @@ QString MainWindow::failureText(int code, const QString &recording) const
     return text;
 }
 
-void MainWindow::showFailure(const QString &recording)
+void MainWindow::showFailure(const QString &recording, const QString &detail)
 {
     const int code = errorCode;
-    setStatus([this, code, recording] {
+    setStatus([this, code, detail, recording] {
         showMessage(QStringLiteral("red"),
-                    tr("Oops! Something went wrong.") + QLatin1Char(' ') + failureText(code, recording));
+                    tr("Oops! Something went wrong.") + QLatin1Char(' ') + failureText(code, detail, recording));
     });
 }
 
-void MainWindow::showWritten(const QString &output)
+void MainWindow::showWritten(const QString &output, const vorun::ConvertResult &result)
 {
-    setStatus([this, output] { ui->labelStatus->showPath(QStringLiteral("green"), output); });
+    const bool limited = result.sheetLimitReached;
+    const qint64 sheets = result.sheets;
+    const double stoppedAt = result.stoppedAt, rangeEnd = result.rangeEnd;
+    setStatus([this, output, limited, sheets, stoppedAt, rangeEnd] {
+        QString note;
+        if (limited) {
+            // Written, but not all of the range: said above the path.
+            // Two texts, so that English reads right for one sheet too.
+            const int n = int(sheets);
+            const QString text =
+                (n == 1 ? tr("Stopped after %n sheet at %1 s of %2 s; raise Max. sheets", nullptr, n)
+                        : tr("Stopped after %n sheets at %1 s of %2 s; raise Max. sheets", nullptr, n))
+                    .arg(QString::number(stoppedAt, 'g', 10), QString::number(rangeEnd, 'g', 10));
+            note = QStringLiteral("<font color='#a05a00'>%1</font>").arg(text.toHtmlEscaped());
+        }
+        ui->labelStatus->showPath(QStringLiteral("green"), output, note);
+    });
     statusFolder = QFileInfo(output).absolutePath();
 }
 

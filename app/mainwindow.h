@@ -8,10 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QVector>
 #include <QPointer>
 #include <QString>
 #include <QTranslator>
+#include <QVector>
 #include <functional>
 
 class AveragePanel;
@@ -23,6 +23,9 @@ class QRadioButton;
 class PreviewWindow;
 class QUrl;
 class SwapFile;
+namespace vorun {
+struct ConvertResult;
+}
 
 namespace Ui {
 class MainWindow;
@@ -128,7 +131,7 @@ private:
     // settings, or beside the recording.
     QString outputFolderFor(const QString &recording) const;
     // The message of the last failure, with a hint where one helps.
-    QString failureText(int code, const QString &recording) const;
+    QString failureText(int code, const QString &detail, const QString &recording) const;
     // An empty range field stands for its lowest value (Start 0, Duration
     // -1) and shows it again.
     static qint64 rangeValue(QLineEdit *field);
@@ -145,8 +148,8 @@ private:
     // when the run ends.
     void showSaving();
     void endSaving();
-    void showFailure(const QString &recording);
-    void showWritten(const QString &output);
+    void showFailure(const QString &recording, const QString &detail = QString());
+    void showWritten(const QString &output, const vorun::ConvertResult &result);
     void showCanceled();
     void cancelSaving();
 

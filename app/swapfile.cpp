@@ -151,13 +151,13 @@ bool SwapFile::convert(QString &fileName, const QString &output, Attributes &att
 {
     showDialog();
     Monitor monitor(*this);
-    const vorun::ConvertResult r = vorun::convertRecording(fileName, output, attributes, &monitor, saveProgress);
-    takePass(r.pass);
+    result = vorun::convertRecording(fileName, output, attributes, &monitor, saveProgress);
+    takePass(result.pass);
     disposeDialog();
-    if (!r.ok && !r.canceled)
-        emit swapFileError(r.code);
+    if (!result.ok && !result.canceled)
+        emit swapFileError(result.code);
     QCoreApplication::processEvents();
-    return r.ok;
+    return result.ok;
 }
 
 bool SwapFile::toCsv(QString &fileName, Attributes &attributes, QIODevice &output)

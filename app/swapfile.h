@@ -2,6 +2,7 @@
 // The window's face of the recording core: reads a recording's summary and
 // converts it under a progress dialog whose Cancel button stops the pass.
 
+#include "export/convert.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
@@ -70,6 +71,9 @@ public:
     // file and sets stopBatch.
     bool offerStopBatch = false;
     bool stopBatch = false;
+    // What the last convert() reported besides its outcome: the reason of a
+    // failure, the sheet limit of a workbook that stopped early.
+    vorun::ConvertResult result;
 
 signals:
     void swapFileError(int _code);

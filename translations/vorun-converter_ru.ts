@@ -408,6 +408,22 @@
         <source>A space cannot separate the fields of dates and times: choose another separator</source>
         <translation>Пробел не может разделять поля с датой и временем: выберите другой разделитель</translation>
     </message>
+    <message numerus="yes">
+        <source>Stopped after %n sheets at %1 s of %2 s; raise Max. sheets</source>
+        <translation>
+            <numerusform>Остановлено после %n листа на %1 с из %2 с; увеличьте «Макс. листов»</numerusform>
+            <numerusform>Остановлено после %n листов на %1 с из %2 с; увеличьте «Макс. листов»</numerusform>
+            <numerusform>Остановлено после %n листов на %1 с из %2 с; увеличьте «Макс. листов»</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped after %n sheet at %1 s of %2 s; raise Max. sheets</source>
+        <translation>
+            <numerusform>Остановлено после %n листа на %1 с из %2 с; увеличьте «Макс. листов»</numerusform>
+            <numerusform>Остановлено после %n листов на %1 с из %2 с; увеличьте «Макс. листов»</numerusform>
+            <numerusform>Остановлено после %n листов на %1 с из %2 с; увеличьте «Макс. листов»</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

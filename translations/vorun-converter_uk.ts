@@ -408,6 +408,22 @@
         <source>A space cannot separate the fields of dates and times: choose another separator</source>
         <translation>Пробіл не може розділяти поля з датою й часом: виберіть інший роздільник</translation>
     </message>
+    <message numerus="yes">
+        <source>Stopped after %n sheets at %1 s of %2 s; raise Max. sheets</source>
+        <translation>
+            <numerusform>Зупинено після %n аркуша на %1 с з %2 с; збільште «Макс. аркушів»</numerusform>
+            <numerusform>Зупинено після %n аркушів на %1 с з %2 с; збільште «Макс. аркушів»</numerusform>
+            <numerusform>Зупинено після %n аркушів на %1 с з %2 с; збільште «Макс. аркушів»</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped after %n sheet at %1 s of %2 s; raise Max. sheets</source>
+        <translation>
+            <numerusform>Зупинено після %n аркуша на %1 с з %2 с; збільште «Макс. аркушів»</numerusform>
+            <numerusform>Зупинено після %n аркушів на %1 с з %2 с; збільште «Макс. аркушів»</numerusform>
+            <numerusform>Зупинено після %n аркушів на %1 с з %2 с; збільште «Макс. аркушів»</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -50,6 +50,7 @@ private slots:
     void xlsxRun();
     void emptyRange_data();
     void emptyRange();
+    void sheetLimitNote();
     void cancel_data();
     void cancel();
     void cancelWhileSaving();
@@ -278,17 +279,24 @@ void TestDriver::emptyRange_data()
     QTest::addColumn<bool>("xlsx");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("length");
-    QTest::newRow("csv, Duration 0") << false << "0" << "0";
-    QTest::newRow("xlsx, Duration 0") << true << "0" << "0";
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("csv, Duration 0") << false << "0" << "0" << 12 << "The range holds no records";
+    QTest::newRow("xlsx, Duration 0") << true << "0" << "0" << 12 << "The range holds no records";
+    // Set as a stored setting would be: the field refuses typing it.
+    QTest::newRow("start past the end") << false << "5" << "-1" << 9
+                                        << "File mapping error: the start (5 s) lies past the end of the recording (0.9999 s)";
 }
 
 void TestDriver::emptyRange()
 {
-    // A range that holds no record writes nothing: red code 12, the earlier
-    // output as it was.
+    // A range that holds no record writes nothing: red, with the reason, and
+    // the earlier output as it was.
     QFETCH(bool, xlsx);
     QFETCH(QString, start);
     QFETCH(QString, length);
+    QFETCH(int, code);
+    QFETCH(QString, message);
     const QString output = xlsx ? QStringLiteral("rec.xlsx") : QStringLiteral("rec.csv");
     QVERIFY(writeRamp(path("rec.vorun"), 10000)); // 0 .. 0.9999 s
     QVERIFY(writeEarlier(path(output)));
@@ -298,12 +306,34 @@ void TestDriver::emptyRange()
     child<QLineEdit>(w, "lineEditStart")->setText(start);
     child<QLineEdit>(w, "lineEditLength")->setText(length);
     w.on_start();
-    QCOMPARE(w.errorCode, 12);
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. The range holds no records</font>"));
+    QCOMPARE(w.errorCode, code);
+    QCOMPARE(statusOf(w), "<font color='red'>Oops! Something went wrong. " + message + "</font>");
     QCOMPARE(read(path(output)), QByteArray("earlier\n"));
     QStringList expected{output, "rec.vorun"};
     expected.sort();
     QCOMPARE(files(), expected);
+}
+
+void TestDriver::sheetLimitNote()
+{
+    // A workbook that the sheet limit ended early is written, and the status
+    // says what was left out above the path.
+    QVERIFY(writeRamp(path("rec.vorun"), 34001)); // 0 .. 3.4 s
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+    child<QSpinBox>(w, "spinBoxSheetSize")->setValue(1);
+    child<QSpinBox>(w, "spinBoxMaxSheets")->setValue(2);
+    w.on_start();
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='#a05a00'>Stopped after 2 sheets at 2 s of 3.4 s; raise Max. "
+                                         "sheets</font><br><font color='green'>%1</font>")
+                              .arg(path("rec.xlsx")));
+    child<QSpinBox>(w, "spinBoxMaxSheets")->setValue(1);
+    w.on_start();
+    QVERIFY2(statusOf(w).startsWith("<font color='#a05a00'>Stopped after 1 sheet at 1 s of 3.4 s;"), qPrintable(statusOf(w)));
+    child<QSpinBox>(w, "spinBoxMaxSheets")->setValue(4);
+    w.on_start();
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("rec.xlsx")));
 }
 
 void TestDriver::cancel_data()
