@@ -362,23 +362,10 @@ void MainWindow::fitIntoOneSheet()
 
 void MainWindow::fillAttributes(SwapFileInfo &info)
 {
-    for (const OutputFormat f : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Mat, OutputFormat::H5})
-        if (formatButton(f)->isChecked())
-            attributes.format = f;
-    attributes.addCellNames = ui->checkBoxCellNames->isChecked();
-    attributes.addHeader = ui->checkBoxAddHeader->isChecked();
-    attributes.convertLength = rangeValue(ui->lineEditLength);
-    attributes.maxSheets = ui->spinBoxMaxSheets->value();
-    attributes.separator = SeparatorValidator::separatorOf(ui->lineEditSeparator->text());
-    attributes.sheetSize = ui->spinBoxSheetSize->value();
-    attributes.startSec = rangeValue(ui->lineEditStart);
-    attributes.setTimeFormat(ui->radioButtonTimeDateTime->isChecked()   ? TimeFormat::DateTime
-                             : ui->radioButtonTimeAbsolute->isChecked() ? TimeFormat::Absolute
-                                                                        : TimeFormat::Relative);
-    attributes.timeZone = ui->comboBoxTimeZone->currentData().toString();
-    attributes.decimalComma = ui->checkBoxDecimalComma->isChecked();
-    attributes.averageSeconds = averagePanel->seconds();
-    attributes.averageMinMax = averagePanel->minMax();
+    // Empty range fields take their lowest values, and show them.
+    rangeValue(ui->lineEditLength);
+    rangeValue(ui->lineEditStart);
+    attributes = formOptions();
     vorun::applySummary(attributes, info);
 }
 
@@ -965,6 +952,8 @@ Attributes MainWindow::formOptions() const
                                                                : TimeFormat::Relative);
     a.timeZone = ui->comboBoxTimeZone->currentData().toString();
     a.decimalComma = ui->checkBoxDecimalComma->isChecked();
+    a.averageSeconds = averagePanel->seconds();
+    a.averageMinMax = averagePanel->minMax();
     return a;
 }
 

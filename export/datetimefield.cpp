@@ -111,6 +111,35 @@ DateTimeClock::DateTimeClock(qint64 startMs, const QTimeZone &zone, int decimals
     }
 }
 
+DateTimeClock::DateTimeClock(const DateTimeClock &other)
+{
+    *this = other;
+}
+
+DateTimeClock &DateTimeClock::operator=(const DateTimeClock &other)
+{
+    if (this == &other)
+        return *this;
+    zone_ = other.zone_.isValid() ? QTimeZone(other.zone_.id()) : QTimeZone();
+    fixed_ = other.fixed_;
+    startMs_ = other.startMs_;
+    decimals_ = other.decimals_;
+    unitsPerSecond_ = other.unitsPerSecond_;
+    mark_ = other.mark_;
+    validFrom_ = other.validFrom_;
+    validUntil_ = other.validUntil_;
+    offset_ = other.offset_;
+    startTicks_ = other.startTicks_;
+    startFits_ = other.startFits_;
+    fromTicks_ = other.fromTicks_;
+    untilTicks_ = other.untilTicks_;
+    offsetTicks_ = other.offsetTicks_;
+    secondTicks_ = other.secondTicks_;
+    textValid_ = other.textValid_;
+    std::memcpy(secondText_, other.secondText_, sizeof secondText_);
+    return *this;
+}
+
 // Offsets change only at the zone's transitions: one is looked up when a
 // moment leaves the stretch between the transitions around the last one.
 int DateTimeClock::offsetAt(qint64 utcMs)

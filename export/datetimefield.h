@@ -29,6 +29,10 @@ public:
     // startMs: the start time in ms since the epoch (UTC). An invalid zone
     // is taken as UTC.
     DateTimeClock(qint64 startMs, const QTimeZone &zone, int decimals, char mark = '.');
+    // A copy (one per worker of a walk in blocks) holds a zone of its own:
+    // the toolkit's zones are not made to be shared between threads.
+    DateTimeClock(const DateTimeClock &other);
+    DateTimeClock &operator=(const DateTimeClock &other);
 
     // "yyyy-MM-dd HH:mm:ss.zzz[z]" of start + t, rounded to the nearest shown
     // decimal, with mark as the decimal point; a moment outside the years 1

@@ -47,7 +47,7 @@ class TestDateTime : public QObject
         if (!b.writeTo(path))
             qFatal("cannot write fixture");
         const QByteArray bytes = b.bytes();
-        a.version = 2;
+        std::memcpy(&a.version, bytes.constData(), 4);
         std::memcpy(&a.startTime, bytes.constData() + 504, 8);
         std::memcpy(&a.samplePeriod, bytes.constData() + 10, 2);
         QBuffer out;
@@ -123,8 +123,11 @@ private Q_SLOTS:
         const QTimeZone kyiv("Europe/Kyiv");
         QVERIFY(kyiv.isValid());
         const qint64 start = kBeforeAutumnChange - 3600000;
-        DateTimeClock clock(start, kyiv, 3);
+        DateTimeClock first(start, kyiv, 3);
         char buffer[kMaxDateTimeChars];
+        first.writeText(buffer, 0.0);
+        // A copy (as each worker of a walk in blocks gets) goes on alike.
+        DateTimeClock clock = first;
         for (qint64 ms = 0; ms <= 7300000; ms += 997) {
             const QByteArray got(buffer, int(clock.writeText(buffer, ms / 1000.0) - buffer));
             const QString want = QDateTime::fromMSecsSinceEpoch(start + ms, Qt::UTC)
@@ -308,16 +311,7 @@ private Q_SLOTS:
         Attributes a;
         a.addHeader = true;
         a.setTimeFormat(TimeFormat::DateTime);
-        const QString path = dir.filePath(QStringLiteral("v1.vorun"));
-        QVERIFY(b.writeTo(path));
-        a.version = 1;
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        CsvSink sink(out, a);
-        QFile in(path);
-        PassContext ctx;
-        QVERIFY(runPass(in, a, sink, nullptr, ctx).ok);
-        QCOMPARE(out.data(), QByteArray("Time:sec, #0:\xB5" "A\n0.5000, 1.0000\n"));
+        QCOMPARE(convert(b, a), QByteArray("Time:sec, #0:\xB5" "A\n0.5000, 1.0000\n"));
     }
 };
 
