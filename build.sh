@@ -84,7 +84,10 @@ test)
     sanitizer_env
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
     build_tsan
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
+    # handle_sigbus=0: the walk's copies out of a mapping catch the SIGBUS of
+    # a recording cut short under them; the sanitizer's own deadly-signal
+    # handler would take the fault first and end the process.
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:handle_sigbus=0:suppressions=$PWD/tests/sanitizers/tsan.supp" \
         ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -R "$tsan_tests"
     ;;
 *)
