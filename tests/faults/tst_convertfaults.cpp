@@ -128,6 +128,14 @@ private Q_SLOTS:
     // call still converts.
     void recordingTruncatedWhileConverting()
     {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        // The sanitizer's runtime does not always hand a worker thread's
+        // SIGBUS to the program's own handler; the Release and ASan runs
+        // cover this case.
+        QSKIP("a SIGBUS on a worker thread under ThreadSanitizer");
+#endif
+#endif
         const QString work = makeDir(QStringLiteral("shrink"));
         const QString out = makeDir(QStringLiteral("shrink-out"));
         const QString rec = work + QStringLiteral("/cut.vorun");
