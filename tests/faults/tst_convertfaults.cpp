@@ -139,7 +139,9 @@ private Q_SLOTS:
         const QString work = makeDir(QStringLiteral("shrink"));
         const QString out = makeDir(QStringLiteral("shrink-out"));
         const QString rec = work + QStringLiteral("/cut.vorun");
-        QVERIFY(writeSyntheticRecording(rec, kBigRecords, 3, 0x07, 1, 0));
+        // Long enough that the walk is still under way when the child is
+        // seen writing, however busy the machine: workers format the CSV.
+        QVERIFY(writeSyntheticRecording(rec, 3 * kBigRecords, 3, 0x07, 1, 0));
         const QString next = work + QStringLiteral("/next.vorun");
         RecordingBuilder b;
         b.channels(1, 0x01).ramp(3);

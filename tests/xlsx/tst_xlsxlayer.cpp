@@ -6,6 +6,7 @@
 #include "export/xlsx/sheetxml.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsx/xmltext.h"
+#include "recording/cpus.h"
 #include "tests/xlsx/xlsxtestutil.h"
 
 #include <QDir>
@@ -83,7 +84,7 @@ private Q_SLOTS:
     {
         cpu_set_t all;
         QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
-        if (CPU_COUNT(&all) < 2)
+        if (CPU_COUNT(&all) < 2 || vorun::usableCpus() < 2)
             QSKIP("needs two CPUs");
         cpu_set_t two;
         CPU_ZERO(&two);
