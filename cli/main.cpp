@@ -267,7 +267,12 @@ int convertAll(const CliOptions &cli)
     // by then are reported, their outputs are complete.
     QSet<QString> written;
     bool stopped = false;
+    // With files at once, one bar for the run: the share of files reported,
+    // shown while the next one is awaited.
+    TerminalProgress overall(QStringLiteral("%1 files").arg(batch.files.size()), jobs > 1 && !cli.quiet);
+    std::size_t reported = 0;
     for (FileJob &f : batch.files) {
+        overall.fraction(double(reported++) / double(batch.files.size()));
         auto fail = [&](const QString &message) {
             printErr(f.path + QStringLiteral(": ") + message);
             ++failures;
@@ -297,6 +302,7 @@ int convertAll(const CliOptions &cli)
             if (f.sameTarget < 0 || !written.contains(key))
                 Batch::run(f, jobs == 1 && !cli.quiet);
         }
+        overall.done();
         for (const QString &note : f.notes)
             printErr(note);
         if (!f.info.isEmpty())

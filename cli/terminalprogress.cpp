@@ -80,5 +80,6 @@ void TerminalProgress::done()
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
         drawn_ = false;
+        lastPercent_ = -1; // drawn again on the next call
     }
 }
