@@ -63,6 +63,7 @@ private slots:
     void timeFormatChoiceAndZone();
     void estimateFollowsOptions();
     void datesAndDecimalCommaConvert();
+    void firstStartDecimalMark();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -770,6 +771,24 @@ void TestMainWindow::datesAndDecimalCommaConvert()
     QCOMPARE(out.readLine(), QByteArray("Date and time (Europe/Kyiv); #0:\xB5" "A; #1:V; #2:V\n"));
     QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0000; 0,2500; 0,5000; 0,7500\n"));
     QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0001; 0,2510; 0,5010; 0,7510\n"));
+}
+
+// The first start takes the decimal comma from the system's numbers, and
+// the settings keep what the user left. Run once as the suite runs (C) and
+// once in a Russian locale (tst_mainwindow_ru).
+void TestMainWindow::firstStartDecimalMark()
+{
+    const bool comma = QLocale::system().decimalPoint() == QLatin1Char(',');
+    if (qgetenv("LC_ALL").startsWith("ru"))
+        QVERIFY(comma);
+    {
+        MainWindow w;
+        auto *box = child<QCheckBox>(w, "checkBoxDecimalComma");
+        QCOMPARE(box->isChecked(), comma);
+        box->setChecked(!comma);
+    }
+    MainWindow next;
+    QCOMPARE(child<QCheckBox>(next, "checkBoxDecimalComma")->isChecked(), !comma);
 }
 
 QTEST_MAIN(TestMainWindow)
