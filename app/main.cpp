@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/termination.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("vorun-converter"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORUN_VERSION));
     QApplication app(argc, argv);
+    vorun::installTerminationCleanup();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     int code;
     {

@@ -226,6 +226,50 @@ private Q_SLOTS:
             QCOMPARE(result.count('\n'), 20000);
     }
 
+    // The window's process ended by SIGTERM or SIGHUP (a logout, a kill from
+    // a terminal) while a library writes its named temporary: the process
+    // ends by the signal, the earlier output is intact and no temporary is
+    // left behind.
+    void terminatedWhileWritingNamedTemporary_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("h5, SIGTERM") << "h5" << int(SIGTERM);
+        QTest::newRow("mat, SIGHUP") << "mat" << int(SIGHUP);
+    }
+    void terminatedWhileWritingNamedTemporary()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, signal);
+        const QString rec = path("big.vorun");
+        const QString name = QStringLiteral("big.") + format;
+        QVERIFY(writeRamp(rec, 3000000));
+        QVERIFY(writeFile(path(name), kEarlier));
+
+        QProcess p;
+        p.start(QStringLiteral(WINDOWRUN), {rec, format});
+        QVERIFY(p.waitForStarted());
+        // Signalled once the temporary has data in it.
+        QElapsedTimer t;
+        t.start();
+        bool writing = false;
+        while (!writing && t.elapsed() < 60000 && p.state() == QProcess::Running) {
+            const QFileInfoList parts = QDir(dir->path()).entryInfoList({QStringLiteral(".vorun-*.part")},
+                                                                        QDir::Files | QDir::Hidden);
+            writing = !parts.isEmpty() && parts.first().size() > 0;
+            if (!writing)
+                usleep(500);
+        }
+        QVERIFY2(writing, "the temporary was never seen being written");
+        signalChild(p, signal);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(readAll(path(name)), kEarlier);
+        QStringList expected{QStringLiteral("big.vorun"), name};
+        expected.sort();
+        QCOMPARE(entries(), expected);
+    }
+
     // A recording deleted while the pass walks it stays readable through its
     // mapping: the run simply finishes.
     void recordingDeletedWhileConverting_data()
