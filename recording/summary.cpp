@@ -88,7 +88,8 @@ QString summaryText(const SwapFileInfo &info)
         text += translated(QT_TRANSLATE_NOOP("MainWindow", "Start time: "))
             + QDateTime::fromMSecsSinceEpoch(info.startTime, Qt::UTC).toString(Qt::TextDate)
             + QLatin1Char('\n');
-    text += translated(QT_TRANSLATE_NOOP("MainWindow", "Duration: ")) + QString::number(info.duration, 'g', 6) + QLatin1String(" sec\n");
+    text += translated(QT_TRANSLATE_NOOP("MainWindow", "Duration: "))
+        + translated(QT_TRANSLATE_NOOP("MainWindow", "%1 sec")).arg(QString::number(info.duration, 'g', 6)) + QLatin1Char('\n');
     text += translated(QT_TRANSLATE_NOOP("MainWindow", "Channels: ")) + QString::number(info.channels) + QLatin1Char('\n');
     // The header check keeps the period at 1 or more; a summary built by
     // hand may not, and then shows no rate rather than a division by zero.

@@ -292,15 +292,20 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("batch");
         QTest::addColumn<QString>("summaryAfterSwitch");
-        QTest::newRow("English") << 0 << "Converted 3 of 5 recordings; 2 failed" << ru("Версия формата файла: 2");
-        QTest::newRow("Russian") << 1 << ru("Преобразовано 3 из 5 записей; 2 сбоя") << ru("Версія формату файлу: 2");
-        QTest::newRow("Ukrainian") << 2 << ru("Перетворено 3 з 5 записів; 2 збої") << "File format version: 2";
+        QTest::addColumn<QString>("durationAfterSwitch");
+        QTest::newRow("English") << 0 << "Converted 3 of 5 recordings; 2 failed" << ru("Версия формата файла: 2")
+                                 << ru("\nДлительность: 0.0002 с\n");
+        QTest::newRow("Russian") << 1 << ru("Преобразовано 3 из 5 записей; 2 сбоя") << ru("Версія формату файлу: 2")
+                                 << ru("\nТривалість: 0.0002 с\n");
+        QTest::newRow("Ukrainian") << 2 << ru("Перетворено 3 з 5 записів; 2 збої") << "File format version: 2"
+                                   << "\nDuration: 0.0002 sec\n";
     }
     void formInEachLanguage()
     {
         QFETCH(int, language);
         QFETCH(QString, batch);
         QFETCH(QString, summaryAfterSwitch);
+        QFETCH(QString, durationAfterSwitch);
         writeIni(QByteArray("[Main]\nlanguage=") + QByteArray::number(language) + "\n");
         QTemporaryDir dir;
         QString folder = dir.path();
@@ -344,6 +349,8 @@ private slots:
             },
             pressClose);
         QVERIFY(child<QTextEdit>(w, "textEditInfo")->toPlainText().startsWith(summaryAfterSwitch));
+        QVERIFY2(child<QTextEdit>(w, "textEditInfo")->toPlainText().contains(durationAfterSwitch),
+                 qPrintable(child<QTextEdit>(w, "textEditInfo")->toPlainText()));
         QVERIFY(!status->text().isEmpty());
         QVERIFY(status->text() != before);
         QCOMPARE(w.size(), size);
