@@ -481,12 +481,27 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     // The writer gets its own copy: a summary refresh while the run
     // processes events must not change the options under it.
     Attributes options = attributes;
-    connect(&swapFile, &SwapFile::savingStarted, this, &MainWindow::showSaving);
-    savingClock.start();
-    const bool ok = swapFile.convert(fileName, output, options, &MainWindow::setProgress);
-    endSaving();
-    batchStopped = swapFile.stopBatch;
-    if (ok) {
+    // A batch applies the window's time format to every file: one without
+    // the start time that format needs is refused, as vorun-convert refuses
+    // it, instead of being written with times counted from 1970.
+    const bool noStartTime = info.valid && !options.relativeTime && !vorun::hasStartTime(info);
+    bool ok = false;
+    if (!noStartTime) {
+        connect(&swapFile, &SwapFile::savingStarted, this, &MainWindow::showSaving);
+        savingClock.start();
+        ok = swapFile.convert(fileName, output, options, &MainWindow::setProgress);
+        endSaving();
+        batchStopped = swapFile.stopBatch;
+    }
+    if (noStartTime) {
+        batchStopped = false;
+        lastOutcome = Outcome::Failed;
+        lastFailure = tr("No start time in this recording");
+        setStatus([this] {
+            showMessage(QStringLiteral("red"),
+                        tr("Oops! Something went wrong.") + QLatin1Char(' ') + tr("No start time in this recording"));
+        });
+    } else if (ok) {
         lastOutcome = Outcome::Written;
         showWritten(output, swapFile.result);
     } else if (swapFile.canceled) {

@@ -424,6 +424,14 @@
             <numerusform>Остановлено после %n листов на %1 с из %2 с; увеличьте «Макс. листов»</numerusform>
         </translation>
     </message>
+    <message>
+        <source>No start time in this recording</source>
+        <translation>В этой записи нет времени начала</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 с</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -424,6 +424,14 @@
             <numerusform>Зупинено після %n аркушів на %1 с з %2 с; збільште «Макс. аркушів»</numerusform>
         </translation>
     </message>
+    <message>
+        <source>No start time in this recording</source>
+        <translation>У цьому записі немає часу початку</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 с</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

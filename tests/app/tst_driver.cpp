@@ -60,6 +60,8 @@ private slots:
     void stopBatch_data();
     void stopBatch();
     void batchCancelledOrEmpty();
+    void batchNeedsStartTime_data();
+    void batchNeedsStartTime();
     void batchFolderDialog_data();
     void batchFolderDialog();
     void outputFolder_data();
@@ -591,6 +593,52 @@ void TestDriver::batchCancelledOrEmpty()
     QCOMPARE(statusOf(w), QStringLiteral("<font color='blue'>No recordings in this folder</font>"));
     QVERIFY(!child<QPushButton>(w, "pushButtonStart")->isEnabled());
     QVERIFY(files().isEmpty());
+}
+
+void TestDriver::batchNeedsStartTime_data()
+{
+    QTest::addColumn<QString>("timeButton");
+    QTest::addColumn<bool>("xlsx");
+    QTest::addColumn<int>("version");
+    for (const char *button : {"radioButtonTimeAbsolute", "radioButtonTimeDateTime"}) {
+        QTest::addRow("%s, csv, version 1", button) << button << false << 1;
+        QTest::addRow("%s, xlsx, version 2 without a start time", button) << button << true << 2;
+    }
+}
+
+void TestDriver::batchNeedsStartTime()
+{
+    // The time format was chosen for a recording with a start time; a file
+    // of the batch without one is refused, not written from 1970 or with
+    // relative times in the place of the chosen ones.
+    QFETCH(QString, timeButton);
+    QFETCH(bool, xlsx);
+    QFETCH(int, version);
+    QVERIFY(writeRamp(path("a.vorun"), 100));
+    QVERIFY(RecordingBuilder().version(version).startTime(0).ramp(100).writeTo(path("b.vorun")));
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("a.vorun"));
+    child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
+    auto *button = child<QRadioButton>(w, timeButton.toLatin1().constData());
+    QVERIFY(button->isEnabled());
+    button->setChecked(true);
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    child<QPushButton>(w, "pushButtonBatch")->click();
+    const QString ext = xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv");
+    QStringList expected{"a." + ext, "a.vorun", "b.vorun"};
+    expected.sort();
+    QCOMPARE(files(), expected);
+    QVERIFY(statusOf(w).startsWith("<font color='red'>Converted 1 of 2 recordings; 1 failed</font>"));
+    QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, QStringLiteral("details")));
+    auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
+    QVERIFY(details);
+    QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("b.vorun: No start time in this recording"));
+    details->close();
+
+    // Alone, with the window's summary showing it, the file cannot be given
+    // that time format at all.
+    child<QLineEdit>(w, "lineEditName")->setText(path("b.vorun"));
+    QVERIFY(!button->isEnabled());
 }
 
 void TestDriver::batchFolderDialog_data()
