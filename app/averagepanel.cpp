@@ -35,8 +35,9 @@ AveragePanel::AveragePanel(QWidget *parent)
     seconds_->setValue(kDefaultSeconds);
 
     // Two lines under the option groups: the averaging, then the extremes
-    // and the fit. The field is as wide as its usual values need.
-    seconds_->setMaximumWidth(seconds_->fontMetrics().horizontalAdvance(QStringLiteral("00000.00000")) + 24);
+    // and the fit. The field is as wide as the largest value it accepts
+    // needs (the spin box's own hint measures its range), and no wider.
+    seconds_->setMaximumWidth(seconds_->sizeHint().width());
     auto *first = new QHBoxLayout;
     first->setContentsMargins(0, 0, 0, 0);
     first->addWidget(average_);

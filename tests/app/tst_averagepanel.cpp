@@ -48,6 +48,21 @@ private slots:
 
     // The window's exit writes the keys and the next start shows them,
     // a sheet size above the field's usual top included.
+    void longestValueShows()
+    {
+        // The field's own line edit holds the largest value it accepts.
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *seconds = child<QDoubleSpinBox>(w, "spinBoxAverageSeconds");
+        seconds->setValue(seconds->maximum());
+        auto *edit = seconds->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        const int textWidth = edit->fontMetrics().horizontalAdvance(edit->text());
+        QVERIFY2(edit->contentsRect().width() - 4 >= textWidth,
+                 qPrintable(QStringLiteral("%1 px for %2 px of \"%3\"").arg(edit->contentsRect().width()).arg(textWidth).arg(edit->text())));
+    }
+
     void settingsRoundTrip()
     {
         {
