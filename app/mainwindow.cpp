@@ -538,8 +538,14 @@ QString MainWindow::failureText(int code, const QString &detail, const QString &
         // A recording on a read-only stick or share: its own folder cannot
         // take the output, and only the settings can say where else to go.
         const QFileInfo folder(outputFolderFor(recording));
-        if (!folder.isDir() || !folder.isWritable())
-            text += QLatin1String(". ") + tr("Choose an output folder in Settings");
+        if (!folder.isDir() || !folder.isWritable()) {
+            // The folder chosen in Settings may be the one that is missing
+            // or read-only: then that is the one to look at.
+            text += QLatin1String(". ")
+                + (attributes.outputFolder.isEmpty()
+                       ? tr("Choose an output folder in Settings")
+                       : tr("Check the output folder in Settings: %1").arg(QDir::toNativeSeparators(attributes.outputFolder)));
+        }
     }
     return text;
 }

@@ -432,6 +432,10 @@
         <source>%1 sec</source>
         <translation>%1 с</translation>
     </message>
+    <message>
+        <source>Check the output folder in Settings: %1</source>
+        <translation>Перевірте теку для результатів у налаштуваннях: %1</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -777,6 +777,19 @@ void TestDriver::outputFolder()
         QTest::mouseRelease(child<QLabel>(w, "labelStatus"), Qt::LeftButton);
     }
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path("out"))});
+
+    // An output folder that is gone: the message points at it, not at
+    // choosing one.
+    w.attributes.outputFolder = path("gone");
+    run();
+    const QString checkHint = "Can't create output file. Check the output folder in Settings: " + path("gone");
+    if (batch) {
+        QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, "details"));
+        QCOMPARE(w.findChildren<QDialog *>("batchDetails").last()->findChild<QPlainTextEdit *>()->toPlainText(),
+                 "rec.vorun: " + checkHint);
+    } else {
+        QCOMPARE(statusOf(w), "<font color='red'>Oops! Something went wrong. " + checkHint + "</font>");
+    }
     QVERIFY(QFile::setPermissions(stick, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
