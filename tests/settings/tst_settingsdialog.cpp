@@ -152,6 +152,14 @@ private slots:
         into->setChecked(true);
         edit->clear();
         QCOMPARE(d.outputFolder(), QString());
+        // The window has no working folder a user knows of: a relative
+        // folder, or one under "~", is taken in the home folder.
+        edit->setText("results/run 1");
+        QCOMPARE(d.outputFolder(), QDir::homePath() + "/results/run 1");
+        edit->setText("~/results");
+        QCOMPARE(d.outputFolder(), QDir::homePath() + "/results");
+        edit->setText("~");
+        QCOMPARE(d.outputFolder(), QDir::homePath());
 
         QStringList starts;
         QString answer = "/data/results";
