@@ -423,9 +423,9 @@ void MainWindow::on_start()
     if (busy)
         return;
     setStatus(nullptr);
-    const QString problem = optionsProblem();
-    if (!problem.isEmpty()) {
-        setStatus([this, problem] { showMessage(QStringLiteral("red"), problem); });
+    if (!optionsProblem().isEmpty()) {
+        // Asked again when drawn, so that a change of language says it anew.
+        setStatus([this] { showMessage(QStringLiteral("red"), optionsProblem()); });
         return;
     }
     QString fileName = ui->lineEditName->text();
@@ -647,9 +647,9 @@ void MainWindow::on_batch()
 {
     if (busy)
         return;
-    const QString problem = optionsProblem();
-    if (!problem.isEmpty()) {
-        setStatus([this, problem] { showMessage(QStringLiteral("red"), problem); });
+    if (!optionsProblem().isEmpty()) {
+        // Asked again when drawn, so that a change of language says it anew.
+        setStatus([this] { showMessage(QStringLiteral("red"), optionsProblem()); });
         return;
     }
     const QString folder = folderChooser(attributes.path);

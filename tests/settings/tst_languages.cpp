@@ -357,6 +357,35 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A refused choice of options shown in red is said again in the new
+    // language, as every other status is.
+    void optionsProblemFollowsLanguage()
+    {
+        writeIni("[Main]\nlanguage=0\n");
+        QTemporaryDir dir;
+        QVERIFY(RecordingBuilder().startTime(1644580800000).ramp(3).writeTo(dir.filePath("r.vorun")));
+        {
+            MainWindow w;
+            child<QLineEdit>(w, "lineEditName")->setText(dir.filePath("r.vorun"));
+            child<QRadioButton>(w, "radioButtonCsv")->setChecked(true);
+            child<QRadioButton>(w, "radioButtonTimeDateTime")->setChecked(true);
+            child<QLineEdit>(w, "lineEditSeparator")->setText(" ");
+            child<QPushButton>(w, "pushButtonStart")->click();
+            auto *status = child<QLabel>(w, "labelStatus");
+            QVERIFY2(status->text().contains("A space cannot separate"), qPrintable(status->text()));
+            withSettingsDialog(
+                w,
+                [&](SettingsDialog &d) {
+                    child<QComboBox>(d, "comboBoxLanguages")->setCurrentIndex(1);
+                    deliverLanguageChange();
+                },
+                pressClose);
+            QVERIFY2(status->text().contains(ru("Пробел не может разделять")), qPrintable(status->text()));
+        }
+        // Back to English for the cases that follow (the window stored Russian).
+        writeIni("[Main]\nlanguage=0\n");
+    }
+
     // A choice in the dialog switches the dialog and the window at once,
     // before the dialog closes; English empties both translators again.
     void bothWindowsSwitch_data()
