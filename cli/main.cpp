@@ -27,6 +27,7 @@
 #include <csignal>
 #include <condition_variable>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -89,21 +90,26 @@ QStringList recordingsOf(const QString &path, QStringList &unnamed)
 constexpr qint64 kJobBytes = qint64(64) << 20;
 
 // Files converted at once by default: one per CPU this process may use, as
-// many as the available memory holds.
+// many as the available memory holds: the machine's, or less where the
+// control group sets a memory limit (a container).
 int defaultJobs()
 {
     int jobs = int(vorun::usableCpus());
+    qint64 available = 0;
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (meminfo.open(QIODevice::ReadOnly)) {
         for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine()) {
             if (!line.startsWith("MemAvailable:"))
                 continue;
-            const qint64 kib = line.mid(13).trimmed().split(' ').value(0).toLongLong();
-            if (kib > 0)
-                jobs = int(qBound<qint64>(1, kib * 1024 / kJobBytes, jobs));
+            available = line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
             break;
         }
     }
+    const unsigned long long group = vorun::cgroupMemoryHeadroom();
+    if (group > 0 && (available <= 0 || group < (unsigned long long)available))
+        available = qint64(qMin<unsigned long long>(group, std::numeric_limits<qint64>::max()));
+    if (available > 0)
+        jobs = int(qBound<qint64>(1, available / kJobBytes, jobs));
     return qMax(1, jobs);
 }
 

@@ -105,9 +105,8 @@ struct Mount {
     std::string point; // where
 };
 
-// The mount of the v2 hierarchy (v1: of the hierarchy with the cpu
-// controller).
-bool findMount(const std::string &mountinfo, bool v2, Mount &mount)
+// The mount of the v2 hierarchy (v1: of the hierarchy with `controller`).
+bool findMount(const std::string &mountinfo, bool v2, Mount &mount, const char *controller = "cpu")
 {
     std::istringstream lines(mountinfo);
     std::string line;
@@ -119,7 +118,7 @@ bool findMount(const std::string &mountinfo, bool v2, Mount &mount)
         const std::vector<std::string> right = split(line.substr(dash + 3), ' ');
         if (left.size() < 5 || right.size() < 3)
             continue;
-        if (v2 ? right[0] != "cgroup2" : (right[0] != "cgroup" || !hasWord(right[2], "cpu")))
+        if (v2 ? right[0] != "cgroup2" : (right[0] != "cgroup" || !hasWord(right[2], controller)))
             continue;
         mount.root = unescapeMountPath(left[3]);
         mount.point = unescapeMountPath(left[4]);
@@ -130,7 +129,7 @@ bool findMount(const std::string &mountinfo, bool v2, Mount &mount)
 
 // The smallest limit from the group's folder up to the mount point.
 template <typename LimitAt>
-unsigned walkUp(const Mount &mount, const std::string &groupPath, const std::string &root, LimitAt limitAt)
+auto walkUp(const Mount &mount, const std::string &groupPath, const std::string &root, LimitAt limitAt)
 {
     // The group's path relative to the mounted folder; a group outside it
     // (another namespace's view) is read at the mount point.
@@ -144,9 +143,9 @@ unsigned walkUp(const Mount &mount, const std::string &groupPath, const std::str
     }
     while (!rel.empty() && rel.back() == '/')
         rel.pop_back();
-    unsigned best = 0;
+    decltype(limitAt(std::string())) best = 0;
     for (;;) {
-        const unsigned limit = limitAt(root + mount.point + rel);
+        const auto limit = limitAt(root + mount.point + rel);
         if (limit && (!best || limit < best))
             best = limit;
         if (rel.empty())
@@ -155,7 +154,59 @@ unsigned walkUp(const Mount &mount, const std::string &groupPath, const std::str
     }
 }
 
+// Bytes a memory group may still take: its limit less what it uses; 0 for
+// no limit. v1 writes "no limit" as a number near 2^63.
+unsigned long long headroomOf(const std::string &limitText, const std::string &usageText)
+{
+    char *end = nullptr;
+    const unsigned long long limit = std::strtoull(limitText.c_str(), &end, 10);
+    if (end == limitText.c_str() || limit == 0 || limit >= (1ULL << 60))
+        return 0;
+    const unsigned long long used = std::strtoull(usageText.c_str(), nullptr, 10);
+    // A group at or past its limit still runs one conversion.
+    return used < limit ? limit - used : 1;
+}
+
 } // namespace
+
+unsigned long long cgroupMemoryHeadroom(const std::string &root)
+{
+    std::string groups, mountinfo;
+    if (!readFile(root + "/proc/self/cgroup", groups) || !readFile(root + "/proc/self/mountinfo", mountinfo))
+        return 0;
+    unsigned long long best = 0;
+    std::istringstream lines(groups);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string::size_type a = line.find(':');
+        const std::string::size_type b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos)
+            continue;
+        const std::string id = line.substr(0, a);
+        const std::string controllers = line.substr(a + 1, b - a - 1);
+        const std::string path = line.substr(b + 1);
+        Mount mount;
+        unsigned long long limit = 0;
+        if (id == "0" && controllers.empty()) {
+            if (findMount(mountinfo, true, mount))
+                limit = walkUp(mount, path, root, [](const std::string &dir) {
+                    std::string max, current;
+                    return readFile(dir + "/memory.max", max) && readFile(dir + "/memory.current", current)
+                        ? headroomOf(max, current) : 0ULL;
+                });
+        } else if (hasWord(controllers, "memory")) {
+            if (findMount(mountinfo, false, mount, "memory"))
+                limit = walkUp(mount, path, root, [](const std::string &dir) {
+                    std::string max, current;
+                    return readFile(dir + "/memory.limit_in_bytes", max) && readFile(dir + "/memory.usage_in_bytes", current)
+                        ? headroomOf(max, current) : 0ULL;
+                });
+        }
+        if (limit && (!best || limit < best))
+            best = limit;
+    }
+    return best;
+}
 
 unsigned cgroupCpuLimit(const std::string &root)
 {

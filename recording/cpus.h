@@ -23,4 +23,10 @@ unsigned affinityCpus();
 // the real system.
 unsigned cgroupCpuLimit(const std::string &root = std::string());
 
+// The memory the process's control group may still take (cgroup v2
+// memory.max less memory.current, v1 memory.limit_in_bytes less
+// memory.usage_in_bytes), the smallest of its group and the groups above it;
+// 0 when no limit is set or none can be read. root as above.
+unsigned long long cgroupMemoryHeadroom(const std::string &root = std::string());
+
 } // namespace vorun

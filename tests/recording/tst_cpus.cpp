@@ -101,6 +101,45 @@ private Q_SLOTS:
         QCOMPARE(cgroupCpuLimit(QFile::encodeName(root.path()).toStdString()), cpus);
     }
 
+    // The memory a container's group may still take bounds how many files
+    // are converted at once.
+    void memoryHeadroom_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<qulonglong>("bytes");
+        const QString v2 = QString::fromLatin1(kV2Mount);
+        const QString v1 = QString::fromLatin1(kV1Mount);
+        QTest::newRow("v2 limit less use")
+            << v2 + "|/proc/self/cgroup=0::/job\n|/sys/fs/cgroup/job/memory.max=1073741824\n"
+                    "|/sys/fs/cgroup/job/memory.current=73741824\n" << qulonglong(1000000000);
+        QTest::newRow("v2 unlimited")
+            << v2 + "|/proc/self/cgroup=0::/job\n|/sys/fs/cgroup/job/memory.max=max\n"
+                    "|/sys/fs/cgroup/job/memory.current=5\n" << qulonglong(0);
+        QTest::newRow("v2 the parent's smaller headroom holds")
+            << v2 + "|/proc/self/cgroup=0::/a/b\n|/sys/fs/cgroup/a/b/memory.max=max\n|/sys/fs/cgroup/a/b/memory.current=1\n"
+                    "|/sys/fs/cgroup/a/memory.max=500\n|/sys/fs/cgroup/a/memory.current=100\n" << qulonglong(400);
+        QTest::newRow("v2 past its limit still one")
+            << v2 + "|/proc/self/cgroup=0::/\n|/sys/fs/cgroup/memory.max=100\n|/sys/fs/cgroup/memory.current=200\n"
+            << qulonglong(1);
+        QTest::newRow("v1 limit less use")
+            << v1 + "|/proc/self/cgroup=4:memory:/docker/x\n"
+                    "|/sys/fs/cgroup/memory/docker/x/memory.limit_in_bytes=2000\n"
+                    "|/sys/fs/cgroup/memory/docker/x/memory.usage_in_bytes=500\n" << qulonglong(1500);
+        QTest::newRow("v1 no limit (near 2^63)")
+            << v1 + "|/proc/self/cgroup=4:memory:/\n"
+                    "|/sys/fs/cgroup/memory/memory.limit_in_bytes=9223372036854771712\n"
+                    "|/sys/fs/cgroup/memory/memory.usage_in_bytes=500\n" << qulonglong(0);
+        QTest::newRow("no cgroup files") << QString() << qulonglong(0);
+    }
+    void memoryHeadroom()
+    {
+        QFETCH(QString, files);
+        QFETCH(qulonglong, bytes);
+        QTemporaryDir root;
+        QVERIFY(plant(root.path(), files));
+        QCOMPARE(qulonglong(cgroupMemoryHeadroom(QFile::encodeName(root.path()).toStdString())), bytes);
+    }
+
     // A pinned thread counts the CPUs of its mask, not the machine's.
     void followsTheMask()
     {
