@@ -484,7 +484,9 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     // A batch applies the window's time format to every file: one without
     // the start time that format needs is refused, as vorun-convert refuses
     // it, instead of being written with times counted from 1970.
-    const bool noStartTime = info.valid && !options.relativeTime && !vorun::hasStartTime(info);
+    // MAT and HDF5 keep seconds whatever the (then greyed) time format says.
+    const bool timeText = options.format == OutputFormat::Csv || options.format == OutputFormat::Xlsx;
+    const bool noStartTime = timeText && info.valid && !options.relativeTime && !vorun::hasStartTime(info);
     bool ok = false;
     if (!noStartTime) {
         connect(&swapFile, &SwapFile::savingStarted, this, &MainWindow::showSaving);

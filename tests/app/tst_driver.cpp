@@ -635,6 +635,13 @@ void TestDriver::batchNeedsStartTime()
     QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("b.vorun: No start time in this recording"));
     details->close();
 
+    // MAT and HDF5 keep seconds whatever the greyed time format says: both
+    // files convert.
+    child<QRadioButton>(w, "radioButtonH5")->setChecked(true);
+    child<QPushButton>(w, "pushButtonBatch")->click();
+    QVERIFY(statusOf(w).startsWith("<font color='green'>Converted 2 of 2 recordings</font>"));
+    QVERIFY(QFile::exists(path("b.h5")));
+
     // Alone, with the window's summary showing it, the file cannot be given
     // that time format at all.
     child<QLineEdit>(w, "lineEditName")->setText(path("b.vorun"));
