@@ -169,12 +169,19 @@ unsigned long long headroomOf(const std::string &limitText, const std::string &u
 
 } // namespace
 
-unsigned long long cgroupMemoryHeadroom(const std::string &root)
+namespace {
+
+// The smallest limit of one controller over the groups the process is in:
+// for each line of /proc/self/cgroup (hierarchy-id:controller-list:path)
+// that is the v2 hierarchy or a v1 hierarchy with `controller`, the group's
+// folder is found through the mounts and walked up with limitAt(dir, v2).
+template <typename Limit, typename LimitAt>
+Limit smallestGroupLimit(const std::string &root, const char *controller, LimitAt limitAt)
 {
     std::string groups, mountinfo;
     if (!readFile(root + "/proc/self/cgroup", groups) || !readFile(root + "/proc/self/mountinfo", mountinfo))
         return 0;
-    unsigned long long best = 0;
+    Limit best = 0;
     std::istringstream lines(groups);
     std::string line;
     while (std::getline(lines, line)) {
@@ -185,67 +192,38 @@ unsigned long long cgroupMemoryHeadroom(const std::string &root)
         const std::string id = line.substr(0, a);
         const std::string controllers = line.substr(a + 1, b - a - 1);
         const std::string path = line.substr(b + 1);
+        const bool v2 = id == "0" && controllers.empty();
         Mount mount;
-        unsigned long long limit = 0;
-        if (id == "0" && controllers.empty()) {
-            if (findMount(mountinfo, true, mount))
-                limit = walkUp(mount, path, root, [](const std::string &dir) {
-                    std::string max, current;
-                    return readFile(dir + "/memory.max", max) && readFile(dir + "/memory.current", current)
-                        ? headroomOf(max, current) : 0ULL;
-                });
-        } else if (hasWord(controllers, "memory")) {
-            if (findMount(mountinfo, false, mount, "memory"))
-                limit = walkUp(mount, path, root, [](const std::string &dir) {
-                    std::string max, current;
-                    return readFile(dir + "/memory.limit_in_bytes", max) && readFile(dir + "/memory.usage_in_bytes", current)
-                        ? headroomOf(max, current) : 0ULL;
-                });
-        }
+        if ((!v2 && !hasWord(controllers, controller)) || !findMount(mountinfo, v2, mount, controller))
+            continue;
+        const Limit limit = walkUp(mount, path, root, [&](const std::string &dir) { return limitAt(dir, v2); });
         if (limit && (!best || limit < best))
             best = limit;
     }
     return best;
 }
 
+} // namespace
+
+unsigned long long cgroupMemoryHeadroom(const std::string &root)
+{
+    return smallestGroupLimit<unsigned long long>(root, "memory", [](const std::string &dir, bool v2) {
+        std::string max, current;
+        const bool read = v2 ? readFile(dir + "/memory.max", max) && readFile(dir + "/memory.current", current)
+                             : readFile(dir + "/memory.limit_in_bytes", max) && readFile(dir + "/memory.usage_in_bytes", current);
+        return read ? headroomOf(max, current) : 0ULL;
+    });
+}
+
 unsigned cgroupCpuLimit(const std::string &root)
 {
-    std::string groups, mountinfo;
-    if (!readFile(root + "/proc/self/cgroup", groups) || !readFile(root + "/proc/self/mountinfo", mountinfo))
-        return 0;
-    unsigned best = 0;
-    auto take = [&best](unsigned limit) {
-        if (limit && (!best || limit < best))
-            best = limit;
-    };
-    std::istringstream lines(groups);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // hierarchy-id:controller-list:path
-        const std::string::size_type a = line.find(':');
-        const std::string::size_type b = a == std::string::npos ? a : line.find(':', a + 1);
-        if (b == std::string::npos)
-            continue;
-        const std::string id = line.substr(0, a);
-        const std::string controllers = line.substr(a + 1, b - a - 1);
-        const std::string path = line.substr(b + 1);
-        Mount mount;
-        if (id == "0" && controllers.empty()) {
-            if (findMount(mountinfo, true, mount))
-                take(walkUp(mount, path, root, [](const std::string &dir) {
-                    std::string text;
-                    return readFile(dir + "/cpu.max", text) ? cpuMaxOf(text) : 0u;
-                }));
-        } else if (hasWord(controllers, "cpu")) {
-            if (findMount(mountinfo, false, mount))
-                take(walkUp(mount, path, root, [](const std::string &dir) {
-                    std::string quota, period;
-                    return readFile(dir + "/cpu.cfs_quota_us", quota) && readFile(dir + "/cpu.cfs_period_us", period)
-                        ? cfsOf(quota, period) : 0u;
-                }));
-        }
-    }
-    return best;
+    return smallestGroupLimit<unsigned>(root, "cpu", [](const std::string &dir, bool v2) {
+        std::string quota, period;
+        if (v2)
+            return readFile(dir + "/cpu.max", quota) ? cpuMaxOf(quota) : 0u;
+        return readFile(dir + "/cpu.cfs_quota_us", quota) && readFile(dir + "/cpu.cfs_period_us", period)
+            ? cfsOf(quota, period) : 0u;
+    });
 }
 
 unsigned affinityCpus()
