@@ -46,7 +46,12 @@ qint64 AveragingSink::recordsPerRow(double seconds, qint16 samplePeriod)
 {
     if (!(seconds > 0))
         return 0;
-    const double records = std::round(seconds * double(kRecordsPerSecondAtPeriod1) / qMax<qint16>(samplePeriod, 1));
+    // The seconds are typed in decimals: their product with the rate is
+    // taken to a millionth of a record first, so that a half typed as such
+    // (0.00015 s at 100 us, 1.4999999999999998 records in doubles) rounds
+    // up as every other half does.
+    const double exact = seconds * double(kRecordsPerSecondAtPeriod1) / qMax<qint16>(samplePeriod, 1);
+    const double records = std::round(std::round(exact * 1e6) / 1e6);
     if (!(records < 9.0e18))
         return std::numeric_limits<qint64>::max();
     return qMax<qint64>(1, qint64(records));

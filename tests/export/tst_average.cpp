@@ -288,6 +288,12 @@ private Q_SLOTS:
         QTest::newRow("1 ms at 300 us rounds down") << 0.001 << 3 << 3LL;
         QTest::newRow("1 ms at 400 us rounds up") << 0.001 << 4 << 3LL;
         QTest::newRow("below one record is one") << 0.00001 << 1 << 1LL;
+        // Half a record more rounds up, also where the product in doubles
+        // falls just short of the half (0.00015 * 10000 = 1.4999999999999998).
+        QTest::newRow("1.5 records at 100 us") << 0.00015 << 1 << 2LL;
+        QTest::newRow("2.5 records at 100 us") << 0.00025 << 1 << 3LL;
+        QTest::newRow("1.5 records at 1 ms") << 0.0015 << 10 << 2LL;
+        QTest::newRow("just below the half rounds down") << 0.000149 << 1 << 1LL;
         QTest::newRow("an hour at 1 kHz") << 3600.0 << 10 << 3600000LL;
         QTest::newRow("0 is off") << 0.0 << 1 << 0LL;
         QTest::newRow("negative is off") << -1.0 << 1 << 0LL;
