@@ -105,6 +105,13 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
         if (timeFormat != TimeFormat::DateTime)
             return usageError(QStringLiteral("--time-zone needs --time datetime"));
         a.timeZone = parser.value(timeZone).trimmed();
+        const bool local = a.timeZone.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0;
+        if (local && !vorun::timeZoneFor(a.timeZone).isValid())
+            return usageError(QStringLiteral("--time-zone local: this computer's time zone%1 is not known "
+                                             "(give utc or an IANA name such as Europe/Kyiv)")
+                                  .arg(qEnvironmentVariableIsSet("TZ")
+                                           ? QStringLiteral(" (TZ=%1)").arg(QString::fromLocal8Bit(qgetenv("TZ")))
+                                           : QString()));
         if (!vorun::timeZoneFor(a.timeZone).isValid())
             return usageError(QStringLiteral("--time-zone: no time zone named \"%1\" (give utc, local or an IANA name such as Europe/Kyiv)").arg(a.timeZone));
         if (a.timeZone.compare(QLatin1String("utc"), Qt::CaseInsensitive) == 0)

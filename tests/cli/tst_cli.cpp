@@ -155,6 +155,22 @@ private Q_SLOTS:
         QVERIFY(r.err.contains("Usage:"));
     }
 
+    void unknownLocalZone()
+    {
+        // "local" names this computer's zone: when that is unknown, the
+        // message says so rather than that no zone is named "local".
+        const QByteArray before = qgetenv("TZ");
+        const bool had = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Nowhere/Land");
+        const CliRun r = runConvert({"--time", "datetime", "--time-zone", "local", "x"});
+        if (had)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("--time-zone local: this computer's time zone (TZ=Nowhere/Land) is not known"), r.err.constData());
+    }
+
     void version()
     {
         const CliRun r = runConvert({QStringLiteral("--version")});
