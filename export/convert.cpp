@@ -126,9 +126,11 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
                                const Attributes &options, ConversionMonitor *monitor,
                                void (*saveProgress)(double))
 {
-    if (isForbiddenOutput(recording, output)) {
+    const QString forbidden = forbiddenOutputReason(recording, output);
+    if (!forbidden.isEmpty()) {
         ConvertResult r;
         r.code = CantCreateOutputFile;
+        r.detail = forbidden;
         return r;
     }
     const bool byName = options.format == OutputFormat::Mat || options.format == OutputFormat::H5;

@@ -2,6 +2,7 @@
 
 #include "recording/filename.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -29,11 +30,14 @@ bool isSameFile(const QString &recording, const QString &output)
         && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
-bool isForbiddenOutput(const QString &recording, const QString &output)
+QString forbiddenOutputReason(const QString &recording, const QString &output)
 {
     struct stat st;
-    const bool folder = ::lstat(encodeFileName(output).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-    return folder || isSameFile(recording, output);
+    if (::lstat(encodeFileName(output).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QCoreApplication::translate("MainWindow", "a folder has the output's name");
+    if (isSameFile(recording, output))
+        return QCoreApplication::translate("MainWindow", "the output would replace the recording");
+    return QString();
 }
 
 } // namespace vorun

@@ -15,9 +15,10 @@ QString outputPathFor(const QString &recording, OutputFormat format, const QStri
 // True when writing `output` would replace the recording itself.
 bool isSameFile(const QString &recording, const QString &output);
 
-// True when no output may be written at `output`: it is the recording
-// itself, or a folder that no file could replace. Both are refused before
-// any conversion work with code 3.
-bool isForbiddenOutput(const QString &recording, const QString &output);
+// Why no output may be written at `output` (translated, context
+// "MainWindow"), or empty when it may: it is the recording itself, or a
+// folder that no file could replace. Both are refused before any conversion
+// work with code 3.
+QString forbiddenOutputReason(const QString &recording, const QString &output);
 
 } // namespace vorun

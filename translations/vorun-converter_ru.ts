@@ -436,6 +436,14 @@
         <source>Check the output folder in Settings: %1</source>
         <translation>Проверьте папку для результатов в настройках: %1</translation>
     </message>
+    <message>
+        <source>a folder has the output&apos;s name</source>
+        <translation>на месте результата находится папка</translation>
+    </message>
+    <message>
+        <source>the output would replace the recording</source>
+        <translation>результат заменил бы саму запись</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

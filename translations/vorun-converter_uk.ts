@@ -436,6 +436,14 @@
         <source>Check the output folder in Settings: %1</source>
         <translation>Перевірте теку для результатів у налаштуваннях: %1</translation>
     </message>
+    <message>
+        <source>a folder has the output&apos;s name</source>
+        <translation>на місці результату знаходиться тека</translation>
+    </message>
+    <message>
+        <source>the output would replace the recording</source>
+        <translation>результат замінив би сам запис</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -326,7 +326,7 @@ private Q_SLOTS:
         const QString self = write(small(), QStringLiteral("self/x.csv"));
         r = runConvert({self});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(QString::fromUtf8(r.err), self + QStringLiteral(": Can't create output file\n"));
+        QCOMPARE(QString::fromUtf8(r.err), self + QStringLiteral(": Can't create output file: the output would replace the recording\n"));
         QCOMPARE(readAll(self), small().bytes());
     }
 

@@ -298,7 +298,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("message");
         for (const char *format : {"csv", "xlsx"}) {
             QTest::addRow("%s: output folder not writable", format) << "readonly-dir" << format << false << QByteArray("Can't create output file");
-            QTest::addRow("%s: output name is a folder", format) << "output-is-dir" << format << false << QByteArray("Can't create output file");
+            QTest::addRow("%s: output name is a folder", format) << "output-is-dir" << format << false
+                                                                   << QByteArray("Can't create output file: a folder has the output's name");
         }
         QTest::newRow("recording is /dev/zero") << "/dev/zero" << "csv" << true << QByteArray("Can't open file");
         QTest::newRow("recording is /dev/null") << "/dev/null" << "csv" << true << QByteArray("Can't open file");

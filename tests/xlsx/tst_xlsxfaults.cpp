@@ -149,7 +149,8 @@ private Q_SLOTS:
         const QStringList before = entries(work);
         const Run r = convert({QStringLiteral("--output-dir"), out, rec});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, rec.toLocal8Bit() + ": Can't create output file\n");
+        const QByteArray reason = setup == QLatin1String("folder") ? ": a folder has the output's name" : "";
+        QCOMPARE(r.err, rec.toLocal8Bit() + ": Can't create output file" + reason + "\n");
         QCOMPARE(entries(work), before);
     }
 };
