@@ -190,7 +190,8 @@ int convertAll(const CliOptions &cli)
             printErr(name + QStringLiteral(": the name cannot be represented in this locale's encoding"));
             ++failures;
         }
-        if (found.isEmpty() && unnamed.isEmpty() && !cli.quiet)
+        // A warning, like the notes of a partial recording: --quiet keeps it.
+        if (found.isEmpty() && unnamed.isEmpty())
             printErr(QStringLiteral("%1: no recordings in this folder").arg(p));
         recordings << found;
     }

@@ -389,6 +389,15 @@ private Q_SLOTS:
         QCOMPARE(r.out, (out + "/A.csv\n" + out + "/b.csv\n" + out + "/c.csv\n").toUtf8());
         QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"A.csv", "b.csv", "c.csv"}));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("batch/sub/d.csv"))));
+
+        // A folder without recordings is a warning, which --quiet does not
+        // silence; nothing was lost, so the status stays 0.
+        const QString empty = dir.filePath(QStringLiteral("batch/sub/none"));
+        QDir().mkpath(empty);
+        const CliRun e = runConvert({QStringLiteral("--quiet"), empty});
+        QCOMPARE(e.exitCode, 0);
+        QCOMPARE(e.out, QByteArray());
+        QCOMPARE(e.err, (empty + ": no recordings in this folder\n").toUtf8());
     }
 
     void sameOutputTwice_data()
