@@ -168,15 +168,20 @@ void Engine::activate(CWorksheet &sheet, std::size_t bytes)
 void Engine::submit(Chunk *chunk)
 {
     jobs_.submit(chunk);
-    while (Chunk *done = static_cast<Chunk *>(jobs_.takeOldest(jobs_.full()))) {
-        writeOut(*done);
-        free_.push_back(done);
-    }
+    takeBack(false);
 }
 
 void Engine::drain()
 {
-    while (Chunk *done = static_cast<Chunk *>(jobs_.takeOldest(true))) {
+    takeBack(true);
+}
+
+// Writes out finished chunks in submission order and frees them: every
+// one (waiting for each) when `all`, else those done, waiting only while
+// too many are under way.
+void Engine::takeBack(bool all)
+{
+    while (Chunk *done = static_cast<Chunk *>(jobs_.takeOldest(all || jobs_.full()))) {
         writeOut(*done);
         free_.push_back(done);
     }

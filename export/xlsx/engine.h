@@ -57,7 +57,7 @@ private:
     Chunk *acquire(CWorksheet *sheet, RenderState start, std::size_t bytes);
     void submit(Chunk *chunk);
     void writeOut(Chunk &chunk);
-    void takeBack(bool wait);
+    void takeBack(bool all);
 
     CWorkbook &book_;
     vorun::OrderedJobs jobs_;
