@@ -111,7 +111,6 @@ hid_t createColumn(hid_t file, const char *name, bool compress, qint64 records)
 
 H5Sink::H5Sink(const QByteArray &fileName, const Attributes &options, const QString &recording)
     : ColumnSink(fileName, options, recording)
-    , compress_(options.compress)
 {
     std::fill(std::begin(sets_), std::end(sets_), -1);
 }
@@ -156,11 +155,11 @@ ErrorCode H5Sink::begin(const PassContext &ctx)
 
     const qint64 rows = outputRows(ctx, options_);
     startColumns(facts.columns.size());
-    if (!reserveH5Space(file_, reserveFor(rows * facts.columns.size(), compress_)))
+    if (!reserveH5Space(file_, reserveFor(rows * facts.columns.size(), options_.compress)))
         return FailedToWrite;
     for (int k = 0; k < facts.columns.size(); ++k) {
         const OutputColumn &c = facts.columns[k];
-        sets_[k] = createColumn(file_, c.name.constData(), compress_, rows);
+        sets_[k] = createColumn(file_, c.name.constData(), options_.compress, rows);
         if (sets_[k] < 0 || !putString(sets_[k], "unit", c.unit)
             || (c.channel >= 0 && !putInts(sets_[k], "channel", {c.channel}, true)))
             return FailedToWrite;

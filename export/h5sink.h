@@ -28,7 +28,6 @@ protected:
 private:
     bool closeSets();
 
-    bool compress_;
     std::int64_t sets_[kMaxColumns];
 };
 
