@@ -17,7 +17,7 @@ double=$work/preview2g.vorun  # 6710 s: 2.15 GB
 [[ -f $small ]] || "$build/bench/vorun-mkrec" "$small" 335 10000 3 1765000000000
 [[ -f $double ]] || "$build/bench/vorun-mkrec" "$double" 6710 10000 3 1765000000000
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+source "$(dirname "$0")/timing.sh"
 cat "$big" >/dev/null # warm the cache
 cat_ms=$(for _ in $(seq "$runs"); do
     s=$(date +%s%N); cat "$big" >/dev/null; e=$(date +%s%N)

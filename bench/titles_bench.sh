@@ -22,7 +22,7 @@ for path, stamp in ((sys.argv[1], lambda i: 1e300), (sys.argv[2], lambda i: floa
     open(path, 'wb').write(bytes(head) + body + bytes(120))
 PY
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+source "$(dirname "$0")/timing.sh"
 measure() { # name, file
     local samples=() i
     for ((i = 0; i < runs; ++i)); do

@@ -15,7 +15,7 @@ mkdir -p "$work" "$out"
 rec=$work/xlsx100.vorun
 [[ -f $rec ]] || "$build/bench/vorun-mkrec" "$rec" 100 10000 3 1765000000000
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+source "$(dirname "$0")/timing.sh"
 run1() { # prints "seconds peakKiB" of one run of "$@"
     /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null
     cat "$work/time.txt"
