@@ -1,6 +1,7 @@
 #include "recording/span.h"
 
 #include "recording/format.h"
+#include "recording/header.h"
 
 namespace vorun {
 
@@ -12,7 +13,7 @@ Span computeSpan(qint64 fileSize, qint8 channels, qint16 samplePeriod, qint64 st
     lengthSec = qMin(lengthSec, kMaxRangeSeconds);
 
     // Only whole records: a cut recording's trailing bytes are no record.
-    const qint64 areaEnd = fileSize - kTailSize - (fileSize >= kFrameSize ? (fileSize - kFrameSize) % rs : 0);
+    const qint64 areaEnd = fileSize - kTailSize - trailingBytesOf(fileSize, channels);
     Span s;
     // 1e7 s * 32 B * 1e4 fits in 64 bits with room to spare.
     const qint64 q = startSec * (rs * kRecordsPerSecondAtPeriod1) / period;
