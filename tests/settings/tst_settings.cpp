@@ -41,6 +41,21 @@ private:
     QTemporaryDir tmp_;
     QString ini(const QString &name = QStringLiteral("s.ini")) const { return tmp_.filePath(name); }
 
+    // Reads group "Main" of a file holding text; group tells the settings'
+    // group afterwards. A file of its own per row: the toolkit caches a file
+    // it has read and may miss a rewrite of the same size within a second.
+    void readEdited(const QByteArray &text, Attributes &a, int &language, QString *group = nullptr)
+    {
+        const QString path = tmp_.filePath(QStringLiteral("%1 %2.ini")
+                                               .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                                    QString::fromLatin1(QTest::currentDataTag())));
+        writeIni(path, text);
+        QSettings s(path, QSettings::IniFormat);
+        vorun::readMainGroup(s, a, language);
+        if (group)
+            *group = s.group();
+    }
+
 private slots:
     void init() { QVERIFY(tmp_.isValid()); }
     void cleanup() { QFile::remove(ini()); }
@@ -219,11 +234,10 @@ private slots:
     void editedFiles()
     {
         QFETCH(QByteArray, text);
-        writeIni(ini(), text);
         Attributes a;
         int language = 0;
-        QSettings s(ini(), QSettings::IniFormat);
-        vorun::readMainGroup(s, a, language);
+        QString group;
+        readEdited(text, a, language, &group);
         QTEST(a.format == OutputFormat::Xlsx, "xlsx");
         QTEST(a.sheetSize, "sheetSize");
         QTEST(a.separator, "separator");
@@ -233,7 +247,7 @@ private slots:
         QTEST(a.path, "path");
         QCOMPARE(a.maxSheets, 10);
         QCOMPARE(a.startSec, qint64(0));
-        QCOMPARE(s.group(), QString()); // the group was left again
+        QCOMPARE(group, QString()); // the group was left again
     }
 
     // averageSeconds by hand: seconds no face accepts keep the default.
@@ -252,11 +266,9 @@ private slots:
     void averageKeys()
     {
         QFETCH(QByteArray, text);
-        writeIni(ini(), text);
         Attributes a;
         int language = 0;
-        QSettings s(ini(), QSettings::IniFormat);
-        vorun::readMainGroup(s, a, language);
+        readEdited(text, a, language);
         QTEST(a.averageSeconds, "seconds");
         QTEST(a.averageMinMax, "minMax");
     }
@@ -314,14 +326,9 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(int, format);
-        // A file of its own per row: the toolkit caches a file it has read
-        // and may miss a rewrite of the same size within a second.
-        const QString path = tmp_.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
-        writeIni(path, text);
         Attributes a;
         int language = 0;
-        QSettings s(path, QSettings::IniFormat);
-        vorun::readMainGroup(s, a, language);
+        readEdited(text, a, language);
         QCOMPARE(int(a.timeFormat()), format);
     }
 
