@@ -304,8 +304,8 @@ void MainWindow::syncPreviewRange()
     if (!preview)
         return;
     // As a conversion reads the fields; an empty Duration runs to the end.
-    const QString length = ui->lineEditLength->text().trimmed();
-    preview->setRange(ui->lineEditStart->text().toLongLong(), length.isEmpty() ? -1 : length.toLongLong());
+    const Attributes a = formOptions();
+    preview->setRange(a.startSec, a.convertLength);
 }
 
 QRadioButton *MainWindow::formatButton(OutputFormat format) const
@@ -346,10 +346,9 @@ void MainWindow::fitIntoOneSheet()
     if (!info.valid)
         return;
     // The range as a conversion reads the fields; an empty Duration runs to the end.
-    const QString length = ui->lineEditLength->text().trimmed();
+    const Attributes a = formOptions();
     const vorun::Span span = vorun::computeSpan(QFileInfo(fileName).size(), info.channels, info.samplePeriod,
-                                                ui->lineEditStart->text().toLongLong(),
-                                                length.isEmpty() ? -1 : length.toLongLong());
+                                                a.startSec, a.convertLength);
     if (!span.valid() || span.recordCount == 0)
         return;
     const vorun::SheetFit fit = vorun::fitIntoOneSheet(span.recordCount, info.samplePeriod,
