@@ -362,13 +362,13 @@ void MainWindow::fitIntoOneSheet()
 void MainWindow::fillAttributes(SwapFileInfo &info)
 {
     // Empty range fields take their lowest values, and show them.
-    rangeValue(ui->lineEditLength);
-    rangeValue(ui->lineEditStart);
+    fillEmptyRange(ui->lineEditLength);
+    fillEmptyRange(ui->lineEditStart);
     attributes = formOptions();
     vorun::applySummary(attributes, info);
 }
 
-qint64 MainWindow::rangeValue(QLineEdit *field)
+void MainWindow::fillEmptyRange(QLineEdit *field)
 {
     QString text = field->text();
     if (text.isEmpty() || text == QLatin1String("-")) {
@@ -376,7 +376,6 @@ qint64 MainWindow::rangeValue(QLineEdit *field)
         field->validator()->fixup(text);
         field->setText(text);
     }
-    return text.toLongLong();
 }
 
 void MainWindow::fillFileInfo(SwapFileInfo &info)

@@ -134,7 +134,7 @@ private:
     QString failureText(int code, const QString &detail, const QString &recording) const;
     // An empty range field stands for its lowest value (Start 0, Duration
     // -1) and shows it again.
-    static qint64 rangeValue(QLineEdit *field);
+    static void fillEmptyRange(QLineEdit *field);
 
     // Drag and drop of one local file: its path, or "" when the drag carries
     // anything else.
