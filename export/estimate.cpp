@@ -98,11 +98,7 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
     Attributes options = given;
     SwapFileInfo info;
     info.valid = true;
-    info.version = ctx.header.version;
-    info.channels = ctx.header.channels;
-    info.channelMask = ctx.header.channelMask;
-    info.samplePeriod = ctx.header.samplePeriod;
-    info.startTime = ctx.header.startTime;
+    copyHeaderFields(ctx.header, info);
     info.duration = duration;
     applySummary(options, info);
 
