@@ -64,8 +64,6 @@ qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx, 
     return header + qint64(double(out.size() - header) / double(sampledLines) * double(lines - (header > 0 ? 1 : 0)));
 }
 
-// The rows the walk makes of `count` records: one per record, or one per
-// run of records with averaging.
 QString translated(const char *text, int n = -1)
 {
     return QCoreApplication::translate("Estimate", text, nullptr, n);
@@ -138,22 +136,20 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
     e.maxSheets = options.maxSheets;
     // A sheet per sheetSize seconds of stamps from the range's start, each
     // split again where it would pass the format's row limit.
+    const qint64 rs = recordSizeOf(ctx.header.channels);
+    double cells[kSlots] = {};
+    double last = double(options.startSec) + double(count) * ctx.header.samplePeriod * 1e-4;
+    // The last row's time: its first record's.
+    const qint64 perRow = qMax<qint64>(1, AveragingSink::recordsPerRow(options.averageSeconds, ctx.header.samplePeriod));
+    const qint64 lastRow = (count - 1) / perRow * perRow;
+    if (readRecord(file, ctx.span.startOffset + lastRow * rs, rs, cells) && std::isfinite(cells[0]))
+        last = cells[0];
+    const double seconds = last - double(options.startSec);
+    const double size = qMax(1, options.sheetSize);
     qint64 timeSheets = 1;
-    if (count > 0) {
-        const qint64 rs = recordSizeOf(ctx.header.channels);
-        double cells[kSlots] = {};
-        double last = double(options.startSec) + double(count) * ctx.header.samplePeriod * 1e-4;
-        // The last row's time: its first record's.
-        const qint64 perRow = qMax<qint64>(1, AveragingSink::recordsPerRow(options.averageSeconds, ctx.header.samplePeriod));
-        const qint64 lastRow = (count - 1) / perRow * perRow;
-        if (readRecord(file, ctx.span.startOffset + lastRow * rs, rs, cells) && std::isfinite(cells[0]))
-            last = cells[0];
-        const double seconds = last - double(options.startSec);
-        const double size = qMax(1, options.sheetSize);
-        if (seconds > 0)
-            timeSheets = qint64(qMin(std::ceil(seconds / size), 1e12));
-        timeSheets = qBound<qint64>(1, timeSheets, qMax<qint64>(1, rows));
-    }
+    if (seconds > 0)
+        timeSheets = qint64(qMin(std::ceil(seconds / size), 1e12));
+    timeSheets = qBound<qint64>(1, timeSheets, qMax<qint64>(1, rows));
     const qint64 perSheet = (e.rows + timeSheets - 1) / timeSheets;
     const qint64 splits = qMax<qint64>(1, (perSheet + SimpleXlsx::kMaxRows - 1) / SimpleXlsx::kMaxRows);
     e.sheets = timeSheets * splits;
