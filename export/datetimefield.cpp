@@ -103,41 +103,12 @@ DateTimeClock::DateTimeClock(qint64 startMs, const QTimeZone &zone, int decimals
     , unitsPerSecond_(decimals_ == 3 ? 1000 : 10000)
     , mark_(mark)
 {
-    fixed_ = !zone_.isValid() || zone_ == QTimeZone::utc();
+    fixed_ = !zone_.zone.isValid() || zone_.zone == QTimeZone::utc();
     startFits_ = !__builtin_mul_overflow(startMs_, unitsPerSecond_ / 1000, &startTicks_);
     if (fixed_) {
         fromTicks_ = std::numeric_limits<qint64>::min();
         untilTicks_ = std::numeric_limits<qint64>::max();
     }
-}
-
-DateTimeClock::DateTimeClock(const DateTimeClock &other)
-{
-    *this = other;
-}
-
-DateTimeClock &DateTimeClock::operator=(const DateTimeClock &other)
-{
-    if (this == &other)
-        return *this;
-    zone_ = other.zone_.isValid() ? QTimeZone(other.zone_.id()) : QTimeZone();
-    fixed_ = other.fixed_;
-    startMs_ = other.startMs_;
-    decimals_ = other.decimals_;
-    unitsPerSecond_ = other.unitsPerSecond_;
-    mark_ = other.mark_;
-    validFrom_ = other.validFrom_;
-    validUntil_ = other.validUntil_;
-    offset_ = other.offset_;
-    startTicks_ = other.startTicks_;
-    startFits_ = other.startFits_;
-    fromTicks_ = other.fromTicks_;
-    untilTicks_ = other.untilTicks_;
-    offsetTicks_ = other.offsetTicks_;
-    secondTicks_ = other.secondTicks_;
-    textValid_ = other.textValid_;
-    std::memcpy(secondText_, other.secondText_, sizeof secondText_);
-    return *this;
 }
 
 // Offsets change only at the zone's transitions: one is looked up when a
@@ -147,9 +118,9 @@ int DateTimeClock::offsetAt(qint64 utcMs)
     if (fixed_ || (utcMs >= validFrom_ && utcMs < validUntil_))
         return offset_;
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
-    offset_ = zone_.offsetFromUtc(at);
-    const QTimeZone::OffsetData before = zone_.previousTransition(at.addMSecs(1));
-    const QTimeZone::OffsetData after = zone_.nextTransition(at);
+    offset_ = zone_.zone.offsetFromUtc(at);
+    const QTimeZone::OffsetData before = zone_.zone.previousTransition(at.addMSecs(1));
+    const QTimeZone::OffsetData after = zone_.zone.nextTransition(at);
     validFrom_ = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     validUntil_ = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     if (!(utcMs >= validFrom_ && utcMs < validUntil_)) {

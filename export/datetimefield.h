@@ -29,10 +29,6 @@ public:
     // startMs: the start time in ms since the epoch (UTC). An invalid zone
     // is taken as UTC.
     DateTimeClock(qint64 startMs, const QTimeZone &zone, int decimals, char mark = '.');
-    // A copy (one per worker of a walk in blocks) holds a zone of its own:
-    // the toolkit's zones are not made to be shared between threads.
-    DateTimeClock(const DateTimeClock &other);
-    DateTimeClock &operator=(const DateTimeClock &other);
 
     // "yyyy-MM-dd HH:mm:ss.zzz[z]" of start + t, rounded to the nearest shown
     // decimal, with mark as the decimal point; a moment outside the years 1
@@ -47,11 +43,27 @@ public:
     bool serial(double t, double &days);
 
 private:
+    // A copy of the clock (one per worker of a walk in blocks) holds a zone
+    // of its own: the toolkit's zones are not made to be shared between
+    // threads.
+    struct OwnZone {
+        QTimeZone zone;
+        explicit OwnZone(const QTimeZone &z) : zone(z) {}
+        OwnZone(const OwnZone &other) : zone(fresh(other.zone)) {}
+        OwnZone &operator=(const OwnZone &other)
+        {
+            if (this != &other)
+                zone = fresh(other.zone);
+            return *this;
+        }
+        static QTimeZone fresh(const QTimeZone &z) { return z.isValid() ? QTimeZone(z.id()) : QTimeZone(); }
+    };
+
     int offsetAt(qint64 utcMs);
     void refreshTickBounds();
     bool newSecond(qint64 local);
 
-    QTimeZone zone_;
+    OwnZone zone_;
     bool fixed_ = true;        // one offset for all time (UTC)
     qint64 startMs_;
     int decimals_;
