@@ -105,7 +105,7 @@ PassResult Overview::build(const QString &path, ConversionMonitor *monitor)
     period_ = header_.samplePeriod * 1e-4;
     const qint64 area = qMax<qint64>(0, file_.size() - kFrameSize);
     records_ = area / recordSize_;
-    partialBytes_ = area % recordSize_;
+    partialBytes_ = trailingBytesOf(file_.size(), header_.channels);
 
     blockRecords_ = qMax(kMinBlockRecords, (records_ + kMaxBlocks - 1) / kMaxBlocks);
     const int ch = channelCount();
