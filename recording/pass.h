@@ -52,9 +52,9 @@ struct PassContext {
 class BlockFormatter {
 public:
     virtual ~BlockFormatter() = default;
-    // Appends the text of `count` records, each laid out as in the file
-    // (time stamp, then the values; recordBytes each), to out, which it may
-    // grow. False when memory ran out.
+    // Puts the text of `count` records, each laid out as in the file (time
+    // stamp, then the values; recordBytes each), in out in place of what it
+    // held, sizing out to the text. False when memory ran out.
     virtual bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
                         std::vector<char> &out) = 0;
 };
