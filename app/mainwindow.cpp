@@ -394,7 +394,7 @@ void MainWindow::fillFileInfo(SwapFileInfo &info)
     ui->textEditInfo->setPlainText(vorun::summaryText(info));
     // Absolute time and dates need the start time that the summary shows,
     // the rule vorun-convert follows.
-    showTimeFormat(info.valid && info.version >= 2 && info.startTime != 0);
+    showTimeFormat(info.valid && vorun::hasStartTime(info));
     updateEstimate();
 }
 

@@ -38,7 +38,7 @@ OutputFacts outputFacts(const PassContext &ctx, const Attributes &options, const
     f.samplePeriod = double(ctx.header.samplePeriod) / double(kRecordsPerSecondAtPeriod1);
     // As the summary has it: a version 2 header with a zero field has no
     // start time. A moment the calendar cannot show is left out too.
-    if (ctx.header.version >= 2 && ctx.header.startTime != 0) {
+    if (hasStartTime(ctx.header)) {
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(ctx.header.startTime, Qt::UTC);
         if (start.isValid())
             f.startTime = start.toString(Qt::ISODateWithMs);

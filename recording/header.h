@@ -68,6 +68,16 @@ void copyHeaderFields(const From &from, To &to)
         to.reserved = from.reserved;
 }
 
+// True when a record of the header's fields (the header, the summary, the
+// options) carries a start time: version 2 or later with a start-time field
+// that is not 0 (the summary shows it). Absolute and date-and-time stamps
+// need one.
+template <typename T>
+bool hasStartTime(const T &r)
+{
+    return r.version >= 2 && r.startTime != 0;
+}
+
 // Little-endian loads from unaligned bytes.
 template <typename T>
 inline T loadLE(const uchar *p)

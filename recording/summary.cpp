@@ -53,11 +53,6 @@ void applySummary(Attributes &options, const SwapFileInfo &info)
     options.duration = wholeSeconds(from.duration);
 }
 
-bool hasStartTime(const SwapFileInfo &info)
-{
-    return info.version >= 2 && info.startTime != 0;
-}
-
 QString startPastEndReason(qint64 startSec, double duration)
 {
     // As few decimals as show the duration to a ten-thousandth, at least one.

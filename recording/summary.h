@@ -27,10 +27,6 @@ qint64 wholeSeconds(double seconds);
 // duration 0, no start time).
 void applySummary(Attributes &options, const SwapFileInfo &info);
 
-// True when the recording carries a start time: version 2 or later with a
-// start-time field that is not 0 (the summary shows it). Absolute time
-// stamps need one.
-bool hasStartTime(const SwapFileInfo &info);
 
 // Why a start is refused (code 9) when it lies past the recording's end,
 // translated in context "MainWindow": "the start (9 s) lies past the end of
