@@ -2,6 +2,7 @@
 
 #include "export/csvsink.h"
 #include "export/datetimefield.h"
+#include "export/plan.h"
 #include "recording/filename.h"
 #include "recording/format.h"
 
@@ -82,8 +83,6 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     if (!formatOfKey(fmt, &a.format))
         return usageError(QStringLiteral("--format must be csv, xlsx, mat or h5"));
     a.compress = parser.isSet(compress);
-    if (a.compress && a.format != OutputFormat::H5)
-        return usageError(QStringLiteral("--compress applies to --format h5"));
     a.addHeader = parser.isSet(header);
     a.addCellNames = parser.isSet(cellNames);
 
@@ -102,8 +101,6 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     }
     a.setTimeFormat(timeFormat);
     if (parser.isSet(timeZone)) {
-        if (timeFormat != TimeFormat::DateTime)
-            return usageError(QStringLiteral("--time-zone needs --time datetime"));
         a.timeZone = parser.value(timeZone).trimmed();
         const bool local = a.timeZone.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0;
         if (local && !vorun::timeZoneFor(a.timeZone).isValid())
@@ -120,15 +117,10 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
             a.timeZone = QStringLiteral("local");
     }
 
-    QString problem;
-    if (!vorun::CsvSink::parseSeparator(parser.value(separator), a.separator, problem))
-        return usageError(QStringLiteral("--separator ") + problem);
+    QString badSeparator;
+    if (!vorun::CsvSink::parseSeparator(parser.value(separator), a.separator, badSeparator))
+        return usageError(QStringLiteral("--separator ") + badSeparator);
     a.decimalComma = parser.isSet(decimalComma);
-    if (a.decimalComma && parser.isSet(separator) && a.separator == ',')
-        return usageError(QStringLiteral("--separator , cannot go with --decimal-comma: the comma is then the decimal mark "
-                                         "(fields are separated by ';' unless another separator is given)"));
-    if (timeFormat == TimeFormat::DateTime && a.separator == ' ')
-        return usageError(QStringLiteral("--separator ' ' cannot go with --time datetime: a date and time holds a space"));
 
     qint64 v = 0;
     if (!parseInteger(parser.value(start), 0, vorun::kMaxRangeSeconds, v))
@@ -148,8 +140,15 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     if (!ok || !(a.averageSeconds >= 0 && a.averageSeconds <= double(vorun::kMaxRangeSeconds)))
         return usageError(QStringLiteral("--average takes seconds from 0 to %1").arg(vorun::kMaxRangeSeconds));
     a.averageMinMax = parser.isSet(minMax);
-    if (a.averageMinMax && a.averageSeconds == 0)
-        return usageError(QStringLiteral("--min-max needs --average"));
+
+    // Which options go together, for every format: the run plan's rules.
+    const QStringList given = parser.optionNames();
+    const vorun::OptionProblem problem = vorun::checkOptions(a, vorun::OptionNames(given.begin(), given.end()));
+    if (!problem.ok()) {
+        c.outcome = CommandLine::UsageError;
+        c.error = problem.text;
+        return c;
+    }
 
     if (parser.isSet(outputDir)) {
         o.outputDir = parser.value(outputDir);

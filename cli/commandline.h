@@ -21,7 +21,7 @@ struct CliOptions {
 struct CommandLine {
     enum Outcome { Run, Help, Version, UsageError };
     Outcome outcome = UsageError;
-    CliOptions options;  // for Run
+    CliOptions options;  // for Run; for options that do not go together, their values
     QString error;       // for UsageError: the message without program name
 };
 

@@ -1,13 +1,12 @@
-// vorun-convert: converts recordings to CSV or XLSX from the command line,
+// vorun-convert: converts recordings to CSV, XLSX, MAT or HDF5 from the command line,
 // with the same core and the same rules as the window.
 
 #include "cli/commandline.h"
 #include "cli/terminalprogress.h"
 #include "export/convert.h"
 #include "export/estimate.h"
-#include "export/outputname.h"
+#include "export/plan.h"
 #include "recording/filename.h"
-#include "recording/folder.h"
 #include "recording/format.h"
 #include "recording/header.h"
 #include "recording/summary.h"
@@ -19,8 +18,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <QTextCodec>
 
 #include <chrono>
@@ -71,20 +68,6 @@ void printOut(const QString &text)
         g_stdoutGone = true;
 }
 
-// The recordings a path names: the file itself, or the recordings directly
-// inside a folder; `unnamed` receives names of the folder that cannot be
-// held as strings in this locale.
-QStringList recordingsOf(const QString &path, QStringList &unnamed)
-{
-    if (!vorun::isFolder(path))
-        return {path};
-    QStringList odd;
-    const QStringList found = vorun::recordingsInFolder(path, &odd);
-    for (const QString &name : qAsConst(odd))
-        unnamed << path + QLatin1Char('/') + name;
-    return found;
-}
-
 // Memory one conversion may take at its peak (the walk's window of the
 // recording, the writer's blocks), with room to spare.
 constexpr qint64 kJobBytes = qint64(64) << 20;
@@ -113,20 +96,18 @@ int defaultJobs()
     return qMax(1, jobs);
 }
 
-// One recording of the run: what preparing it found, and the conversion's
-// result once it ran.
+// One recording of the run: its entry of the plan, what the command line
+// adds to it, and the conversion's result once it ran.
 struct FileJob {
-    QString path;
+    vorun::PlannedFile *plan = nullptr;
     QStringList notes;      // stderr lines before the result (a warning)
     QString info;           // --info: the summary for stdout
-    QString failure;        // set: the file fails without converting
-    QString target;
-    Attributes options;
-    int sameTarget = -1;    // an earlier file of the run with the same output
     bool convert = false;
     bool started = false;   // under Batch::mutex when workers run
     bool finished = false;
     vorun::ConvertResult result;
+
+    const QString &path() const { return plan->recording; }
 };
 
 // Files converted N at a time; their results are reported in name order.
@@ -139,10 +120,11 @@ struct Batch {
     // Runs one file; a bar only when this is the only conversion.
     static void run(FileJob &f, bool bar)
     {
-        TerminalProgress progress(QFileInfo(f.path).fileName(), bar);
+        TerminalProgress progress(QFileInfo(f.path()).fileName(), bar);
         if (bar)
             g_saveBar = &progress;
-        f.result = vorun::convertRecording(f.path, f.target, f.options, &progress, bar ? showSaving : nullptr);
+        f.result = vorun::convertRecording(f.path(), f.plan->output, f.plan->options, &progress,
+                                           bar ? showSaving : nullptr);
         if (bar)
             g_saveBar = nullptr;
         progress.done();
@@ -155,7 +137,7 @@ struct Batch {
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            while (next < files.size() && (!files[next].convert || files[next].sameTarget >= 0))
+            while (next < files.size() && (!files[next].convert || files[next].plan->sameOutputAs >= 0))
                 ++next;
             if (next >= files.size() || TerminalProgress::interrupted()) {
                 finished.notify_all(); // the report may wait for a file no one will take
@@ -178,59 +160,50 @@ struct Batch {
 // after another in name order. Returns the exit status.
 int convertAll(const CliOptions &cli)
 {
-    Attributes options = cli.attributes;
+    const Attributes &options = cli.attributes;
     TerminalProgress::installInterruptHandler();
 
-    int failures = 0;
-    QStringList recordings;
-    for (const QString &p : cli.paths) {
-        QStringList unnamed;
-        const QStringList found = recordingsOf(p, unnamed);
-        for (const QString &name : qAsConst(unnamed)) {
-            printErr(name + QStringLiteral(": the name cannot be represented in this locale's encoding"));
-            ++failures;
-        }
-        // A warning, like the notes of a partial recording: --quiet keeps it.
-        if (found.isEmpty() && unnamed.isEmpty())
-            printErr(QStringLiteral("%1: no recordings in this folder").arg(p));
-        recordings << found;
-    }
+    // Every file is looked at first, in name order, on this thread; a
+    // signal ends that look too (--info does all its reading there).
+    vorun::PlanRequest request;
+    request.paths = cli.paths;
+    request.options = options;
+    request.outputDir = cli.outputDir;
+    request.describeOnly = cli.info;
+    request.stop = [] { return TerminalProgress::interrupted(); };
+    vorun::RunPlan plan = vorun::planRun(request);
 
-    // Every file is looked at first, in name order, on this thread.
+    int failures = 0;
+    for (const QString &name : qAsConst(plan.unnamed)) {
+        printErr(name + QStringLiteral(": the name cannot be represented in this locale's encoding"));
+        ++failures;
+    }
+    // A warning, like the notes of a partial recording: --quiet keeps it.
+    for (const QString &folder : qAsConst(plan.emptyFolders))
+        printErr(QStringLiteral("%1: no recordings in this folder").arg(folder));
+    if (plan.stopped)
+        return kExitSignalBase + TerminalProgress::interruptSignal();
+
     Batch batch;
-    batch.files.resize(std::size_t(recordings.size()));
-    QHash<QString, int> targets;
+    batch.files.resize(plan.files.size());
     int conversions = 0;
-    for (int i = 0; i < recordings.size(); ++i) {
-        // This look at every file is a loop of its own (--info does all its
-        // reading here): a signal ends it too.
-        if (TerminalProgress::interrupted())
-            return kExitSignalBase + TerminalProgress::interruptSignal();
-        FileJob &f = batch.files[std::size_t(i)];
-        f.path = recordings[i];
-        if (vorun::isFolder(f.path)) {
-            f.failure = QString::fromLatin1(vorun::errorText(vorun::CantOpenFile));
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        FileJob &f = batch.files[i];
+        f.plan = &plan.files[i];
+        if (f.plan->refusal == vorun::Refusal::Unreadable)
             continue;
-        }
-        QFile file(f.path);
-        vorun::RecordingHeader h;
-        SwapFileInfo summary;
-        const vorun::ErrorCode code = vorun::readSummary(file, h, summary);
-        if (code) {
-            f.failure = QString::fromLatin1(vorun::errorText(code));
-            continue;
-        }
+        const SwapFileInfo &summary = f.plan->summary;
         // A warning, not progress: shown even with --quiet. --info shows it
         // in the summary itself.
         if (summary.trailingBytes > 0 && !cli.info)
-            f.notes << f.path + QStringLiteral(": ") + vorun::incompleteNote(summary.trailingBytes);
+            f.notes << f.path() + QStringLiteral(": ") + vorun::incompleteNote(summary.trailingBytes);
         if (cli.info) {
-            if (recordings.size() > 1)
-                f.info = f.path + QStringLiteral(":\n");
+            if (plan.files.size() > 1)
+                f.info = f.path() + QStringLiteral(":\n");
             f.info += vorun::summaryText(summary);
             // The estimate in English, as every message of this program;
             // the locale of the machine plays no part.
-            QString estimate = vorun::estimateText(vorun::estimateOutput(f.path, options),
+            QString estimate = vorun::estimateText(vorun::estimateOutput(f.path(), options),
                                                    QLocale(QLocale::English, QLocale::UnitedStates));
             // A terminal whose character set lacks the sign gets '~'.
             if (!QTextCodec::codecForLocale()->canEncode(estimate))
@@ -239,16 +212,8 @@ int convertAll(const CliOptions &cli)
                 f.info += estimate + QLatin1Char('\n');
             continue;
         }
-        if (!options.relativeTime && !vorun::hasStartTime(summary)) {
-            f.failure = QStringLiteral("no start time in this recording");
+        if (f.plan->refusal != vorun::Refusal::None)
             continue;
-        }
-        vorun::applySummary(options, summary);
-        f.options = options;
-        f.target = vorun::outputPathFor(f.path, options.format, cli.outputDir);
-        const QString key = QFileInfo(f.target).absoluteFilePath();
-        f.sameTarget = targets.value(key, -1);
-        targets.insert(key, i);
         f.convert = true;
         ++conversions;
     }
@@ -272,25 +237,25 @@ int convertAll(const CliOptions &cli)
     // The report, file by file in name order, as each one's turn comes. A
     // signal ends it at the first file that had not begun; files finished
     // by then are reported, their outputs are complete.
-    QSet<QString> written;
+    std::vector<bool> written(batch.files.size(), false);
     bool stopped = false;
     // With files at once, one bar for the run: the share of files reported,
     // shown while the next one is awaited.
     TerminalProgress overall(QStringLiteral("%1 files").arg(batch.files.size()), jobs > 1 && !cli.quiet);
     std::size_t reported = 0;
-    for (FileJob &f : batch.files) {
+    for (std::size_t i = 0; i < batch.files.size(); ++i) {
+        FileJob &f = batch.files[i];
         overall.fraction(double(reported++) / double(batch.files.size()));
         auto fail = [&](const QString &message) {
-            printErr(f.path + QStringLiteral(": ") + message);
+            printErr(f.path() + QStringLiteral(": ") + message);
             ++failures;
         };
-        const QString key = QFileInfo(f.target).absoluteFilePath();
         if (!f.convert) {
             if (TerminalProgress::interrupted()) {
                 stopped = true;
                 break;
             }
-        } else if (jobs > 1 && f.sameTarget < 0) {
+        } else if (jobs > 1 && f.plan->sameOutputAs < 0) {
             std::unique_lock<std::mutex> lock(batch.mutex);
             // The timeout covers a signal that no worker saw.
             while (!f.finished && (f.started || !TerminalProgress::interrupted()))
@@ -306,7 +271,7 @@ int convertAll(const CliOptions &cli)
                 stopped = true;
                 break;
             }
-            if (f.sameTarget < 0 || !written.contains(key))
+            if (!plan.refuseIfTaken(i, written))
                 Batch::run(f, jobs == 1 && !cli.quiet);
         }
         overall.done();
@@ -314,20 +279,16 @@ int convertAll(const CliOptions &cli)
             printErr(note);
         if (!f.info.isEmpty())
             printOut(f.info);
-        if (!f.failure.isEmpty()) {
-            fail(f.failure);
+        if (f.plan->refusal != vorun::Refusal::None) {
+            fail(vorun::refusalText(*f.plan));
             continue;
         }
         if (!f.convert)
             continue;
-        if (f.sameTarget >= 0 && written.contains(key)) {
-            fail(QStringLiteral("%1 was already written from another recording in this run").arg(f.target));
-            continue;
-        }
         // The result, not the flag, says what happened to this file: a
         // signal that came during the commit is too late to cancel it.
         if (f.result.canceled) {
-            printErr(f.path + QStringLiteral(": canceled"));
+            printErr(f.path() + QStringLiteral(": canceled"));
             stopped = true;
             continue;
         }
@@ -336,15 +297,15 @@ int convertAll(const CliOptions &cli)
             fail(f.result.detail.isEmpty() ? text : text + QStringLiteral(": ") + f.result.detail);
             continue;
         }
-        written.insert(key);
+        written[i] = true;
         // Not an error, but data left out: said even with --quiet.
         if (f.result.sheetLimitReached)
-            printErr(f.path + QStringLiteral(": stopped after %1 sheets at %2 s of %3 s; raise --max-sheets")
+            printErr(f.path() + QStringLiteral(": stopped after %1 sheets at %2 s of %3 s; raise --max-sheets")
                                   .arg(f.result.sheets)
                                   .arg(QString::number(f.result.stoppedAt, 'g', 10),
                                        QString::number(f.result.rangeEnd, 'g', 10)));
         if (!cli.quiet)
-            printOut(f.target + QLatin1Char('\n'));
+            printOut(f.plan->output + QLatin1Char('\n'));
     }
     if (stopped)
         return kExitSignalBase + TerminalProgress::interruptSignal();

@@ -142,6 +142,8 @@ private Q_SLOTS:
         QTest::newRow("jobs too many") << QStringList{"--jobs", "257", "x"} << "--jobs";
         QTest::newRow("compress for mat") << QStringList{"--format", "mat", "--compress", "x"} << "--compress applies to --format h5";
         QTest::newRow("compress alone") << QStringList{"--compress", "x"} << "--compress applies to --format h5";
+        QTest::newRow("csv option with xlsx") << QStringList{"--format", "xlsx", "--header", "x"} << "--header applies to --format csv";
+        QTest::newRow("time of day with h5") << QStringList{"--format", "h5", "--absolute", "x"} << "--absolute applies to --format csv or xlsx";
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "x"} << "frobnicate";
         QTest::newRow("output dir missing") << QStringList{"--output-dir", "/no/such/dir", "x"} << "--output-dir";
     }
@@ -427,6 +429,46 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, (out + QStringLiteral("/x.csv\n")).toUtf8());
         QVERIFY(readAll(out + QStringLiteral("/x.csv")).contains("5.0000"));
+    }
+
+    // Outputs that are one file however the paths spell it: the second
+    // recording is refused with its reason and the first output stays.
+    void clashes_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("letter case of the suffix") << QStringList{"clash/case"} << "clash/case/run.vorun" << "clash/case/run.csv";
+        QTest::newRow("a folder and a link to it") << QStringList{"clash/d/x.vorun", "clash/al/x.VORUN"} << "clash/al/x.VORUN" << "clash/al/x.csv";
+        QTest::newRow("given twice") << QStringList{"clash/d/x.vorun", "clash/d/x.vorun"} << "clash/d/x.vorun" << "clash/d/x.csv";
+        QTest::newRow("./ and ../ spellings") << QStringList{"clash/d/x.vorun", "clash/d/../d/./x.VORUN"}
+                                             << "clash/d/../d/./x.VORUN" << "clash/d/../d/./x.csv";
+    }
+    void clashes()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, second);
+        QFETCH(QString, output);
+        RecordingBuilder other = small();
+        other.record(5.0, {9});
+        write(small(), QStringLiteral("clash/case/run.VORUN"));
+        write(other, QStringLiteral("clash/case/run.vorun")); // listed after run.VORUN
+        write(small(), QStringLiteral("clash/d/x.vorun"));
+        write(other, QStringLiteral("clash/d/x.VORUN"));
+        QFile::link(dir.filePath(QStringLiteral("clash/d")), dir.filePath(QStringLiteral("clash/al")));
+        QFile::remove(dir.filePath(QStringLiteral("clash/case/run.csv")));
+        QFile::remove(dir.filePath(QStringLiteral("clash/d/x.csv")));
+        QStringList args;
+        for (const QString &p : paths)
+            args << dir.filePath(p);
+        const CliRun r = runConvert(args);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(r.err), dir.filePath(second) + QStringLiteral(": ") + dir.filePath(output)
+                                               + QStringLiteral(" was already written from another recording in this run\n"));
+        QCOMPARE(r.out.count('\n'), 1);
+        const QByteArray written = readAll(dir.filePath(output));
+        QVERIFY(written.startsWith("0.0000, "));
+        QVERIFY(!written.contains("5.0000"));
     }
 
     // Files converted N at a time: the same lines on both streams, the

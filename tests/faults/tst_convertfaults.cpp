@@ -26,6 +26,14 @@
 namespace {
 
 const QByteArray kEarlier("an earlier output\n");
+
+// A workbook's sheet size; the option belongs to XLSX alone.
+QStringList sheetSize(const QString &format, int seconds)
+{
+    if (format != QLatin1String("xlsx"))
+        return {};
+    return {QStringLiteral("--sheet-size"), QString::number(seconds)};
+}
 constexpr qint64 kBigRecords = 2000001; // 64 MB, some 75 MB of CSV
 
 Run runConvert(const QStringList &args, qint64 fileSizeLimit = -1)
@@ -78,9 +86,9 @@ private Q_SLOTS:
         const QString out = makeDir(QStringLiteral("full-") + QString::number(limit) + format);
         const QString target = out + QStringLiteral("/big.") + format;
         QVERIFY(writeFile(target, kEarlier));
-        const Run r = runConvert({QStringLiteral("--quiet"), QStringLiteral("--format"), format,
-                                  QStringLiteral("--sheet-size"), QStringLiteral("50"),
-                                  QStringLiteral("--output-dir"), out, big}, limit);
+        const Run r = runConvert(QStringList{QStringLiteral("--quiet"), QStringLiteral("--format"), format}
+                                     + sheetSize(format, 50) + QStringList{QStringLiteral("--output-dir"), out, big},
+                                 limit);
         QCOMPARE(r.exitCode, 1);
         bool known = false;
         for (const QByteArray &m : messages)
@@ -212,8 +220,8 @@ private Q_SLOTS:
         const QString name = QStringLiteral("big.") + format;
         const QString target = out + QLatin1Char('/') + name;
         QVERIFY(writeFile(target, kEarlier));
-        const QStringList args{QStringLiteral("--quiet"), QStringLiteral("--format"), format,
-                               QStringLiteral("--sheet-size"), QStringLiteral("1000"), QStringLiteral("--output-dir"), out};
+        const QStringList args = QStringList{QStringLiteral("--quiet"), QStringLiteral("--format"), format}
+            + sheetSize(format, 1000) + QStringList{QStringLiteral("--output-dir"), out};
 
         QProcess p;
         p.start(QStringLiteral(VORUN_CONVERT), args + QStringList{big});
@@ -271,9 +279,9 @@ private Q_SLOTS:
         const QString name = QStringLiteral("big.") + format;
         QVERIFY(writeFile(out + QLatin1Char('/') + name, kEarlier));
         QProcess p;
-        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--quiet"), QStringLiteral("--format"), format,
-                                                 QStringLiteral("--sheet-size"), QStringLiteral("1000"),
-                                                 QStringLiteral("--output-dir"), out, big});
+        p.start(QStringLiteral(VORUN_CONVERT), QStringList{QStringLiteral("--quiet"), QStringLiteral("--format"), format}
+                                                   + sheetSize(format, 1000)
+                                                   + QStringList{QStringLiteral("--output-dir"), out, big});
         QVERIFY(p.waitForStarted());
         const pid_t pid = pid_t(p.processId());
         QVERIFY2(waitForOutputStarted(pid, out, whileSaving ? QByteArray("PK\x03\x04") : QByteArray()),

@@ -1,0 +1,249 @@
+#include "export/plan.h"
+
+#include "export/outputname.h"
+#include "recording/filename.h"
+#include "recording/folder.h"
+#include "recording/header.h"
+#include "recording/summary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
+
+namespace vorun {
+
+namespace {
+
+constexpr Formats kCsv = formatBit(OutputFormat::Csv);
+constexpr Formats kXlsx = formatBit(OutputFormat::Xlsx);
+constexpr Formats kH5 = formatBit(OutputFormat::H5);
+constexpr Formats kTimeText = kCsv | kXlsx;
+
+// One option: where it applies and what it needs.
+struct OptionRule {
+    const char *name;   // as on the command line, without the dashes
+    Formats formats;    // the formats it applies to
+    // A form names the option when this is true of its values (the value is
+    // not the default); nullptr: a form never names it.
+    bool (*set)(const Attributes &);
+    // What the option needs besides its format, and its name in the
+    // message ("--time datetime"); nullptr: nothing.
+    bool (*needs)(const Attributes &);
+    const char *needsText;
+    // Only a value other than the default names the option (--time
+    // relative names no time format, so MAT and HDF5 take it).
+    bool onlyValueCounts = false;
+};
+
+const OptionRule kOptionRules[] = {
+    {"compress", kH5, [](const Attributes &a) { return a.compress; }, nullptr, nullptr},
+    {"header", kCsv, [](const Attributes &a) { return a.addHeader; }, nullptr, nullptr},
+    {"separator", kCsv, [](const Attributes &a) { return a.separator != ','; }, nullptr, nullptr},
+    {"decimal-comma", kCsv, [](const Attributes &a) { return a.decimalComma; }, nullptr, nullptr},
+    {"time", kTimeText, [](const Attributes &a) { return a.timeFormat() != TimeFormat::Relative; }, nullptr, nullptr, true},
+    {"absolute", kTimeText, nullptr, nullptr, nullptr},
+    {"time-zone", kTimeText, [](const Attributes &a) { return a.timeZone != QLatin1String("UTC"); },
+     [](const Attributes &a) { return a.timeFormat() == TimeFormat::DateTime; }, "--time datetime"},
+    {"sheet-size", kXlsx, [](const Attributes &a) { return a.sheetSize != Attributes().sheetSize; }, nullptr, nullptr},
+    {"max-sheets", kXlsx, [](const Attributes &a) { return a.maxSheets != Attributes().maxSheets; }, nullptr, nullptr},
+    {"cell-names", kXlsx, [](const Attributes &a) { return a.addCellNames; }, nullptr, nullptr},
+    {"average", kAllFormats, [](const Attributes &a) { return a.averageSeconds > 0; }, nullptr, nullptr},
+    {"min-max", kAllFormats, [](const Attributes &a) { return a.averageMinMax; },
+     [](const Attributes &a) { return a.averageSeconds > 0; }, "--average"},
+};
+
+// Two options that cannot go together, whatever the format.
+struct OptionConflict {
+    bool (*broken)(const Attributes &, const OptionNames &);
+    const char *text;     // the command line's message
+    const char *formText; // the window's, where a form can make the choice; nullptr otherwise
+};
+
+const OptionConflict kOptionConflicts[] = {
+    // With the decimal comma an unnamed ',' becomes ';'; a named one is a mistake.
+    {[](const Attributes &a, const OptionNames &n) {
+         return a.decimalComma && a.separator == ',' && n.contains(QStringLiteral("separator"));
+     },
+     "--separator , cannot go with --decimal-comma: the comma is then the decimal mark "
+     "(fields are separated by ';' unless another separator is given)",
+     nullptr},
+    {[](const Attributes &a, const OptionNames &n) {
+         return a.timeFormat() == TimeFormat::DateTime && a.separator == ' ' && n.contains(QStringLiteral("separator"));
+     },
+     "--separator ' ' cannot go with --time datetime: a date and time holds a space",
+     QT_TRANSLATE_NOOP("MainWindow", "A space cannot separate the fields of dates and times: choose another separator")},
+};
+
+bool applies(const OptionRule &rule, OutputFormat format)
+{
+    return (rule.formats & formatBit(format)) != 0;
+}
+
+// "--format csv or xlsx"
+QString formatsText(Formats formats)
+{
+    QStringList keys;
+    for (const OutputFormat f : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Mat, OutputFormat::H5})
+        if (formats & formatBit(f))
+            keys << QLatin1String(formatKey(f));
+    return QStringLiteral("--format ") + keys.join(QStringLiteral(" or "));
+}
+
+// What names one output: its folder by device and inode (the resolved path
+// where it cannot be looked up) and its name by bytes.
+QByteArray outputKey(const QString &output)
+{
+    const QFileInfo info(output);
+    const QByteArray name = encodeFileName(info.fileName());
+    struct stat st;
+    if (::stat(encodeFileName(info.path()).constData(), &st) == 0)
+        return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + '/' + name;
+    return "path:" + encodeFileName(QDir::cleanPath(info.absolutePath())) + '/' + name;
+}
+
+// The recordings a path names: the file itself, or the recordings directly
+// inside a folder.
+QStringList recordingsOf(const QString &path, RunPlan &plan)
+{
+    if (!isFolder(path))
+        return {path};
+    QStringList odd;
+    const QStringList found = recordingsInFolder(path, &odd);
+    for (const QString &name : qAsConst(odd))
+        plan.unnamed << path + QLatin1Char('/') + name;
+    if (found.isEmpty() && odd.isEmpty())
+        plan.emptyFolders << path;
+    return found;
+}
+
+} // namespace
+
+OptionProblem checkOptions(const Attributes &options, const OptionNames &named)
+{
+    OptionProblem p;
+    for (const OptionRule &rule : kOptionRules) {
+        const QString name = QLatin1String(rule.name);
+        if (!named.contains(name) || (rule.onlyValueCounts && !rule.set(options)))
+            continue;
+        if (!applies(rule, options.format)) {
+            p.text = QStringLiteral("--%1 applies to %2").arg(name, formatsText(rule.formats));
+            return p;
+        }
+        if (rule.needs && !rule.needs(options)) {
+            p.text = QStringLiteral("--%1 needs %2").arg(name, QLatin1String(rule.needsText));
+            return p;
+        }
+    }
+    for (const OptionConflict &c : kOptionConflicts) {
+        if (c.broken(options, named)) {
+            p.text = QLatin1String(c.text);
+            p.formText = c.formText;
+            return p;
+        }
+    }
+    return p;
+}
+
+OptionNames formOptionNames(const Attributes &options)
+{
+    OptionNames named;
+    for (const OptionRule &rule : kOptionRules)
+        if (applies(rule, options.format) && rule.set && rule.set(options) && (!rule.needs || rule.needs(options)))
+            named.insert(QLatin1String(rule.name));
+    return named;
+}
+
+bool formatHasTimeText(OutputFormat format)
+{
+    return (kTimeText & formatBit(format)) != 0;
+}
+
+bool needsStartTime(const Attributes &options)
+{
+    return formatHasTimeText(options.format) && options.timeFormat() != TimeFormat::Relative;
+}
+
+bool RunPlan::refuseIfTaken(std::size_t i, const std::vector<bool> &written)
+{
+    for (int j = files[i].sameOutputAs; j >= 0; j = files[std::size_t(j)].sameOutputAs) {
+        if (std::size_t(j) < written.size() && written[std::size_t(j)]) {
+            files[i].refusal = Refusal::SameOutput;
+            return true;
+        }
+    }
+    return false;
+}
+
+RunPlan planRun(const PlanRequest &request)
+{
+    RunPlan plan;
+    QStringList recordings;
+    for (const QString &p : request.paths)
+        recordings << recordingsOf(p, plan);
+
+    QHash<QByteArray, int> outputs;
+    plan.files.reserve(std::size_t(recordings.size()));
+    for (const QString &recording : qAsConst(recordings)) {
+        if (request.stop && request.stop()) {
+            plan.stopped = true;
+            return plan;
+        }
+        plan.files.emplace_back();
+        PlannedFile &f = plan.files.back();
+        f.recording = recording;
+        f.options = request.options;
+        if (isFolder(recording)) {
+            f.code = CantOpenFile;
+            f.refusal = Refusal::Unreadable;
+            continue;
+        }
+        QFile file(recording);
+        RecordingHeader h;
+        f.code = readSummary(file, h, f.summary);
+        if (f.code) {
+            f.refusal = Refusal::Unreadable;
+            continue;
+        }
+        if (request.describeOnly)
+            continue;
+        if (needsStartTime(f.options) && !hasStartTime(f.summary)) {
+            f.refusal = Refusal::NoStartTime;
+            continue;
+        }
+        if (!formatHasTimeText(f.options.format))
+            f.options.setTimeFormat(TimeFormat::Relative);
+        applySummary(f.options, f.summary);
+        f.output = outputPathFor(recording, f.options.format, request.outputDir);
+        const QByteArray key = outputKey(f.output);
+        const int index = int(plan.files.size()) - 1;
+        f.sameOutputAs = outputs.value(key, -1);
+        outputs.insert(key, index);
+    }
+    return plan;
+}
+
+QString refusalText(const PlannedFile &file)
+{
+    switch (file.refusal) {
+    case Refusal::Unreadable:
+        return QString::fromLatin1(errorText(file.code));
+    case Refusal::NoStartTime:
+        return QStringLiteral("no start time in this recording");
+    case Refusal::SameOutput:
+        return QStringLiteral("%1 was already written from another recording in this run").arg(file.output);
+    case Refusal::None:
+        break;
+    }
+    return QString();
+}
+
+bool sameOutput(const QString &a, const QString &b)
+{
+    return outputKey(a) == outputKey(b);
+}
+
+} // namespace vorun
