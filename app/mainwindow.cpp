@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -36,6 +35,7 @@
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -46,6 +46,10 @@
 #include <limits>
 
 QPointer<QProgressDialog> MainWindow::progressDialog;
+
+// The run's diagnostic lines (saving, progress, timings): off unless asked
+// for, e.g. QT_LOGGING_RULES="vorun.window.debug=true".
+Q_LOGGING_CATEGORY(lcWindow, "vorun.window", QtInfoMsg)
 
 namespace {
 
@@ -596,7 +600,7 @@ void MainWindow::cancelSaving()
 
 void MainWindow::showSaving()
 {
-    qDebug() << "Saving...";
+    qCDebug(lcWindow) << "Saving...";
     savingSince = savingClock.elapsed();
     delete progressDialog;
     auto *dialog = new ProgressDialog(tr("Saving..."), tr("Cancel"), this);
@@ -624,15 +628,15 @@ void MainWindow::endSaving()
         progressDialog->hide();
     QApplication::restoreOverrideCursor();
     const qint64 end = savingClock.elapsed();
-    qDebug() << "---";
-    qDebug() << "conversion, ms:" << savingSince << "saving, ms:" << end - savingSince << "total, ms:" << end;
-    qDebug() << "Well done!";
+    qCDebug(lcWindow) << "---";
+    qCDebug(lcWindow) << "conversion, ms:" << savingSince << "saving, ms:" << end - savingSince << "total, ms:" << end;
+    qCDebug(lcWindow) << "Well done!";
     savingSince = -1;
 }
 
 void MainWindow::setProgress(double f)
 {
-    qDebug() << "MainWindow::setProgress" << !progressDialog.isNull() << f;
+    qCDebug(lcWindow) << "MainWindow::setProgress" << !progressDialog.isNull() << f;
     if (progressDialog) {
         progressDialog->setValue(int(f * 100.0));
         progressDialog->repaint();

@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -160,6 +161,9 @@ PreviewWindow::PreviewWindow(const QString &fileName, QWidget *parent)
 
     plot_->canvas()->installEventFilter(this);
     plot_->canvas()->setMouseTracking(true);
+    // A window of its own, not a dialog: Esc closes it as a dialog's would.
+    auto *escape = new QShortcut(QKeySequence::Cancel, this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     hintLabel_ = new QLabel(this);
     hintLabel_->setWordWrap(true);

@@ -8,7 +8,12 @@ ProgressDialog::ProgressDialog(const QString &label, const QString &cancelText, 
 {
     setLabelText(label);
     setRange(0, 100);
-    // Our own button, so that the extra ones can be placed beside it.
+    // Our own button, so that the extra ones can be placed beside it. The
+    // toolkit's dialog has made a button of its own, with an Esc shortcut
+    // that setCancelButton does not take back: two Esc shortcuts are
+    // ambiguous and neither fires. Dropping the first button removes its
+    // shortcut, so that Esc cancels as the button does.
+    setCancelButton(nullptr);
     cancel_ = new QPushButton(cancelText, this);
     setCancelButton(cancel_);
 }

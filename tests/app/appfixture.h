@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -50,6 +51,14 @@ inline void pressCancel(QProgressDialog *d)
 {
     if (QPushButton *b = d->findChild<QPushButton *>())
         b->click();
+}
+
+// Esc typed into the dialog, as a user does: through the key events and the
+// shortcuts of the active window.
+inline void pressEscape(QWidget *d)
+{
+    QApplication::setActiveWindow(d->window());
+    QTest::keyClick(d, Qt::Key_Escape);
 }
 
 // Calls `watch` for every visible progress dialog each time events are

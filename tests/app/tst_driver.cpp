@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -48,11 +49,13 @@ private slots:
     void failures_data();
     void failures();
     void xlsxRun();
+    void diagnosticsOnlyWhenAsked();
     void emptyRange_data();
     void emptyRange();
     void sheetLimitNote();
     void cancel_data();
     void cancel();
+    void cancelWhileSaving_data();
     void cancelWhileSaving();
     void exitOrCloseDuringRun_data();
     void exitOrCloseDuringRun();
@@ -280,6 +283,36 @@ void TestDriver::xlsxRun()
     QCOMPARE(w.findChildren<QProgressDialog *>().size(), 1);
 }
 
+namespace {
+QStringList *capturedLines = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (capturedLines)
+        *capturedLines << text;
+}
+} // namespace
+
+void TestDriver::diagnosticsOnlyWhenAsked()
+{
+    QVERIFY(writeRamp(path("run.vorun"), 2500));
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("run.vorun"));
+    child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+    QStringList lines;
+    capturedLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    w.on_start();
+    const QStringList quiet = lines;
+    QLoggingCategory::setFilterRules(QStringLiteral("vorun.window.debug=true"));
+    w.on_start();
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    capturedLines = nullptr;
+    QCOMPARE(quiet, QStringList());
+    QVERIFY(lines.contains(QStringLiteral("Well done!")));
+    QVERIFY(lines.contains(QStringLiteral("Saving...")));
+}
+
 void TestDriver::emptyRange_data()
 {
     QTest::addColumn<bool>("xlsx");
@@ -345,13 +378,17 @@ void TestDriver::sheetLimitNote()
 void TestDriver::cancel_data()
 {
     QTest::addColumn<bool>("xlsx");
-    QTest::newRow("csv") << false;
-    QTest::newRow("xlsx") << true;
+    QTest::addColumn<bool>("escape"); // Esc instead of the button
+    QTest::newRow("csv") << false << false;
+    QTest::newRow("xlsx") << true << false;
+    QTest::newRow("csv, Esc") << false << true;
+    QTest::newRow("xlsx, Esc") << true << true;
 }
 
 void TestDriver::cancel()
 {
     QFETCH(bool, xlsx);
+    QFETCH(bool, escape);
     const QString output = xlsx ? QStringLiteral("rec.xlsx") : QStringLiteral("rec.csv");
     QVERIFY(writeRamp(path("rec.vorun"), 20000));
     QVERIFY(writeEarlier(path(output)));
@@ -365,8 +402,12 @@ void TestDriver::cancel()
         // Let the pass run a little, then cancel mid-way.
         DialogWatcher watcher([&](QProgressDialog *d) {
             saving = saving || d->labelText() == QLatin1String("Saving...");
-            if (++progressSeen == 3)
-                pressCancel(d);
+            if (++progressSeen == 3) {
+                if (escape)
+                    pressEscape(d);
+                else
+                    pressCancel(d);
+            }
         });
         w.on_start();
     }
@@ -380,8 +421,16 @@ void TestDriver::cancel()
     QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
 }
 
+void TestDriver::cancelWhileSaving_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Esc") << true;
+}
+
 void TestDriver::cancelWhileSaving()
 {
+    QFETCH(bool, escape);
     QVERIFY(writeRamp(path("rec.vorun"), 20000));
     QVERIFY(writeEarlier(path("rec.xlsx")));
     MainWindow w;
@@ -393,7 +442,10 @@ void TestDriver::cancelWhileSaving()
             if (d->labelText() == QLatin1String("Saving...") && !pressed) {
                 QVERIFY(d->isModal());
                 QCOMPARE(d->parentWidget(), static_cast<QWidget *>(&w));
-                pressCancel(d);
+                if (escape)
+                    pressEscape(d);
+                else
+                    pressCancel(d);
                 pressed = true;
             }
         });

@@ -227,6 +227,9 @@ private Q_SLOTS:
         button->click();
         QCOMPARE(main.findChild<PreviewWindow *>(), preview);
         QCOMPARE(preview->viewStart(), 4.0);
+        // Esc closes it, as it closes a dialog.
+        pressEscape(preview);
+        QVERIFY(!preview->isVisible());
 
         // Another recording: the old preview goes, a broken one cannot have one.
         child<QLineEdit>(main, "lineEditName")->setText(dir.filePath(QStringLiteral("missing.vorun")));
