@@ -120,7 +120,7 @@ void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &cha
     for (const int c : channelList) {
         const QString caption = c == 0
             ? QCoreApplication::translate("SwapFile", "#%1, %2A").arg(0).arg(QChar(0x03BC))
-            : QCoreApplication::translate("SwapFile", "#%1, mv").arg(c);
+            : QCoreApplication::translate("SwapFile", "#%1, V").arg(c);
         sheet->AddCell(caption.toUtf8().constData(), 0);
         if (minMax) {
             sheet->AddCell(minCaption(caption).toUtf8().constData(), 0);

@@ -598,8 +598,8 @@
         <translation>#%1, %2A</translation>
     </message>
     <message>
-        <source>#%1, mv</source>
-        <translation>#%1, mv</translation>
+        <source>#%1, V</source>
+        <translation>#%1, V</translation>
     </message>
     <message>
         <source>%1 min</source>

@@ -627,9 +627,9 @@ private Q_SLOTS:
             for (const ReadCell &cell : sheet[0])
                 names << cell.text;
             const QStringList wantNames = minMax
-                ? QStringList{"Time, sec", "#0, μA", "#0, μA min", "#0, μA max", "#1, mv", "#1, mv min",
-                              "#1, mv max", "#2, mv", "#2, mv min", "#2, mv max"}
-                : QStringList{"Time, sec", "#0, μA", "#1, mv", "#2, mv"};
+                ? QStringList{"Time, sec", "#0, μA", "#0, μA min", "#0, μA max", "#1, V", "#1, V min",
+                              "#1, V max", "#2, V", "#2, V min", "#2, V max"}
+                : QStringList{"Time, sec", "#0, μA", "#1, V", "#2, V"};
             QCOMPARE(names, wantNames);
             for (int j = 0; j < rowCount; ++j) {
                 const ReadRow &row = sheet[j + 1];

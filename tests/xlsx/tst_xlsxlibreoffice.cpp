@@ -149,7 +149,7 @@ private Q_SLOTS:
         for (const char *name : {"relative-0s-10s.csv", "relative-10s-20s.csv", "relative-20s-30s.csv"}) {
             QVector<QStringList> rows = readCsv(QDir(out).filePath(QString::fromLatin1(name)));
             if (next == 0) {
-                QCOMPARE(rows.value(0), (QStringList{"Time, sec", QStringLiteral("#0, %1A").arg(QChar(0x03BC)), "#1, mv", "#2, mv"}));
+                QCOMPARE(rows.value(0), (QStringList{"Time, sec", QStringLiteral("#0, %1A").arg(QChar(0x03BC)), "#1, V", "#2, V"}));
                 rows.removeFirst();
             }
             QCOMPARE(rows.size(), next == 0 ? 102 : next == 102 ? 100 : 48);

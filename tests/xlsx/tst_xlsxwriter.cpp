@@ -123,7 +123,7 @@ class TestXlsxWriter : public QObject
                     names << c.text;
                 QStringList expected{QStringLiteral("Time, sec")};
                 for (int k = 0; k < values; ++k)
-                    expected << (k == 0 ? QStringLiteral("#0, %1A").arg(QChar(0x03BC)) : QStringLiteral("#%1, mv").arg(k));
+                    expected << (k == 0 ? QStringLiteral("#0, %1A").arg(QChar(0x03BC)) : QStringLiteral("#%1, V").arg(k));
                 QCOMPARE(names, expected);
                 row = 1;
             }
@@ -438,7 +438,7 @@ private Q_SLOTS:
         Readback book = readBack(target);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
         QCOMPARE(book.titles, (QStringList{"0s-1s", "1s-2s", "2s-3s", "names"}));
-        const QStringList names{"Time, sec", QStringLiteral("#0, %1A").arg(QChar(0x03BC)), "#2, mv"};
+        const QStringList names{"Time, sec", QStringLiteral("#0, %1A").arg(QChar(0x03BC)), "#2, V"};
         for (int s : {0, 3}) {
             QStringList row;
             for (const ReadCell &c : book.sheets[s][0])
