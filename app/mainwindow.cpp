@@ -474,6 +474,10 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     SwapFile swapFile;
     swapFile.progressLabel = message;
     swapFile.offerStopBatch = inBatch;
+    const QString name = QFileInfo(fileName).fileName();
+    swapFile.dialogTitle = runCount.isEmpty() ? tr("Converting — %1").arg(name)
+                                              : tr("Converting %1 — %2").arg(runCount, name);
+    savingTitle = runCount.isEmpty() ? tr("Saving — %1").arg(name) : tr("Saving %1 — %2").arg(runCount, name);
     connect(&swapFile, &SwapFile::swapFileError, this, &MainWindow::on_swapFileError);
     reader = &swapFile;
     SwapFileInfo info = swapFile.swapFileInfo(fileName);
@@ -604,6 +608,7 @@ void MainWindow::showSaving()
     savingSince = savingClock.elapsed();
     delete progressDialog;
     auto *dialog = new ProgressDialog(tr("Saving..."), tr("Cancel"), this);
+    dialog->setWindowTitle(savingTitle);
     progressDialog = dialog;
     connect(progressDialog, &QProgressDialog::canceled, this, &MainWindow::cancelSaving);
     if (inBatch) {
@@ -676,6 +681,7 @@ void MainWindow::on_batch()
     for (int i = 0; i < batchTotal && !quitPending; ++i) {
         QString fileName = files.at(i);
         QString label = tr("Converting") + QStringLiteral(" %1/%2 ...").arg(i + 1).arg(batchTotal);
+        runCount = QStringLiteral("%1/%2").arg(i + 1).arg(batchTotal);
         startConversion(fileName, label);
         const QString name = QFileInfo(fileName).fileName();
         if (lastOutcome == Outcome::Written)
@@ -688,6 +694,7 @@ void MainWindow::on_batch()
             break;
     }
     inBatch = false;
+    runCount.clear();
     setBusy(false);
     ui->pushButtonStart->setEnabled(true);
     if (quitPending) {
@@ -711,7 +718,7 @@ void MainWindow::showBatchSummary()
         if (failed)
             parts << tr("%n failed", nullptr, failed);
         if (canceled)
-            parts << tr("%n cancelled", nullptr, canceled);
+            parts << tr("%n canceled", nullptr, canceled);
         if (!parts.isEmpty())
             text += QLatin1String("; ") + parts.join(QLatin1String(", "));
         const int notStarted = batchTotal - batchWritten - batchTrouble.size();

@@ -186,6 +186,8 @@ private:
     int batchTotal = 0;
     int batchWritten = 0;
     QString batchOutputFolder;
+    QString runCount;    // "2/6" in a batch's dialog titles, "" for one recording
+    QString savingTitle; // the running conversion's saving dialog title
     QVector<BatchTrouble> batchTrouble;
     QPointer<QDialog> detailsDialog;
 

@@ -211,6 +211,7 @@ QColor PreviewWindow::channelColor(int channel)
 vorun::PassResult PreviewWindow::load(QWidget *dialogParent)
 {
     QProgressDialog dialog(tr("Reading the recording..."), tr("Cancel"), 0, 100, dialogParent);
+    dialog.setWindowTitle(windowTitle());
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(0);
     dialog.show();

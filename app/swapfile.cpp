@@ -99,6 +99,7 @@ void SwapFile::disposeDialog()
 void SwapFile::showDialog()
 {
     auto *dialog = new ProgressDialog(progressLabel, tr("Cancel"));
+    dialog->setWindowTitle(dialogTitle);
     conversionDialog = dialog;
     connect(conversionDialog, &QProgressDialog::canceled, this, [this] {
         disposeDialog();

@@ -67,6 +67,7 @@ public:
     QProgressDialog *conversionDialog = nullptr;
     bool canceled = false;
     QString progressLabel;
+    QString dialogTitle; // the conversion dialog's title
     // A batch's file: the dialog also offers "Stop batch", which cancels the
     // file and sets stopBatch.
     bool offerStopBatch = false;

@@ -345,7 +345,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n cancelled</source>
+        <source>%n canceled</source>
         <translation>
             <numerusform>%n отменена</numerusform>
             <numerusform>%n отменены</numerusform>
@@ -443,6 +443,22 @@
     <message>
         <source>the output would replace the recording</source>
         <translation>результат заменил бы саму запись</translation>
+    </message>
+    <message>
+        <source>Converting — %1</source>
+        <translation>Преобразование — %1</translation>
+    </message>
+    <message>
+        <source>Converting %1 — %2</source>
+        <translation>Преобразование %1 — %2</translation>
+    </message>
+    <message>
+        <source>Saving — %1</source>
+        <translation>Сохранение — %1</translation>
+    </message>
+    <message>
+        <source>Saving %1 — %2</source>
+        <translation>Сохранение %1 — %2</translation>
     </message>
 </context>
 <context>

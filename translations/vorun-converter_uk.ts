@@ -345,7 +345,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n cancelled</source>
+        <source>%n canceled</source>
         <translation>
             <numerusform>%n скасований</numerusform>
             <numerusform>%n скасовані</numerusform>
@@ -443,6 +443,22 @@
     <message>
         <source>the output would replace the recording</source>
         <translation>результат замінив би сам запис</translation>
+    </message>
+    <message>
+        <source>Converting — %1</source>
+        <translation>Перетворення — %1</translation>
+    </message>
+    <message>
+        <source>Converting %1 — %2</source>
+        <translation>Перетворення %1 — %2</translation>
+    </message>
+    <message>
+        <source>Saving — %1</source>
+        <translation>Збереження — %1</translation>
+    </message>
+    <message>
+        <source>Saving %1 — %2</source>
+        <translation>Збереження %1 — %2</translation>
     </message>
 </context>
 <context>

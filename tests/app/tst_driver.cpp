@@ -258,15 +258,18 @@ void TestDriver::xlsxRun()
     w.setFolderOpener([&](const QUrl &u) { opened << u; return true; });
     child<QLineEdit>(w, "lineEditName")->setText(path("run.2.vorun"));
     child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
-    QStringList labels;
+    QStringList labels, titles;
     {
         DialogWatcher watcher([&](QProgressDialog *d) {
             if (!labels.contains(d->labelText()))
                 labels << d->labelText();
+            if (!titles.contains(d->windowTitle()))
+                titles << d->windowTitle();
         });
         child<QPushButton>(w, "pushButtonStart")->click();
     }
     QCOMPARE(labels, (QStringList{"Converting...", "Saving..."}));
+    QCOMPARE(titles, (QStringList{"Converting — run.2.vorun", "Saving — run.2.vorun"}));
     QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("run.2.xlsx")));
     QCOMPARE(w.errorCode, 0);
     QVERIFY(read(path("run.2.xlsx")).startsWith("PK\x03\x04"));
@@ -550,7 +553,7 @@ void TestDriver::batch()
     QVERIFY(lockedThroughout);
     QCOMPARE(files(), (QStringList{"A.csv", "A.vorun", "b.vorun", "c.VORUN", "c.csv", "d.vorun", "notes.txt"}));
     QVERIFY(!QFile::exists(path("sub.vorun/e.csv")));
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Converted 2 of 4 recordings; 1 failed, 1 cancelled</font><br>"
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Converted 2 of 4 recordings; 1 failed, 1 canceled</font><br>"
                                          "<a href='folder' style='color:red'>%1</a>&nbsp;&nbsp;<a href='details'>Details</a>")
                               .arg(dir->path()));
     auto *status = child<QLabel>(w, "labelStatus");
@@ -587,9 +590,10 @@ void TestDriver::batch()
 void TestDriver::stopBatch_data()
 {
     QTest::addColumn<bool>("xlsx");
-    QTest::addColumn<QStringList>("labels"); // Stop batch is pressed in the last
-    QTest::newRow("while converting") << false << QStringList{"Converting 1/3 ..."};
-    QTest::newRow("while saving a workbook") << true << QStringList{"Converting 1/3 ...", "Saving..."};
+    QTest::addColumn<QStringList>("labels"); // label | title; Stop batch is pressed in the last
+    QTest::newRow("while converting") << false << QStringList{"Converting 1/3 ... | Converting 1/3 — a.vorun"};
+    QTest::newRow("while saving a workbook")
+        << true << QStringList{"Converting 1/3 ... | Converting 1/3 — a.vorun", "Saving... | Saving 1/3 — a.vorun"};
 }
 
 void TestDriver::stopBatch()
@@ -604,9 +608,10 @@ void TestDriver::stopBatch()
     QStringList seen;
     {
         DialogWatcher watcher([&](QProgressDialog *d) {
-            if (seen.contains(d->labelText()))
+            const QString seenNow = d->labelText() + QLatin1String(" | ") + d->windowTitle();
+            if (seen.contains(seenNow))
                 return;
-            seen << d->labelText();
+            seen << seenNow;
             const QList<QPushButton *> buttons = d->findChildren<QPushButton *>();
             QCOMPARE(buttons.size(), 2);
             QCOMPARE(buttons.last()->text(), QStringLiteral("Stop batch"));
@@ -617,7 +622,7 @@ void TestDriver::stopBatch()
     }
     QCOMPARE(seen, labels);
     QVERIFY(statusOf(w).startsWith(
-        "<font color='green'>Converted 0 of 3 recordings; 1 cancelled; 2 not started</font><br>"));
+        "<font color='green'>Converted 0 of 3 recordings; 1 canceled; 2 not started</font><br>"));
     QCOMPARE(files(), (QStringList{"a.vorun", "b.vorun", "c.vorun"}));
     QVERIFY(child<QPushButton>(w, "pushButtonBatch")->isEnabled());
 
