@@ -134,6 +134,9 @@ MainWindow::MainWindow(QWidget *parent)
     setupTimeZones();
     // First start: a decimal comma where the system's numbers have one.
     attributes.decimalComma = QLocale::system().decimalPoint() == QLatin1Char(',');
+    // and the interface in Russian or Ukrainian where the system speaks it.
+    const QLocale::Language system = QLocale::system().language();
+    languageIndex = system == QLocale::Russian ? 1 : system == QLocale::Ukrainian ? 2 : 0;
     restore();
     showTimeFormat(false);
     loadLanguage(QString::fromLatin1(languageCodes[languageIndex]));
@@ -210,6 +213,11 @@ void MainWindow::chooseLanguage(int index)
     loadLanguage(QString::fromLatin1(languageCodes[index]));
 }
 
+QLocale MainWindow::interfaceLocale() const
+{
+    return QLocale(QString::fromLatin1(languageCodes[languageIndex]));
+}
+
 void MainWindow::on_settings()
 {
     SettingsDialog dialog(this);
@@ -229,7 +237,8 @@ void MainWindow::applyTexts()
     setWindowTitle(windowTitle() + QLatin1String(" v." VORUN_VERSION));
     // The form's texts are back in their new language; so are the summary
     // and the status, which retranslateUi leaves alone or clears.
-    ui->textEditInfo->setPlainText(vorun::summaryText(summaryInfo));
+    const QLocale locale = interfaceLocale();
+    ui->textEditInfo->setPlainText(vorun::summaryText(summaryInfo, &locale));
     ui->comboBoxTimeZone->setItemText(1, tr("Local time (%1)").arg(vorun::timeZoneCaption(QStringLiteral("local"))));
     updateEstimate();
     if (renderStatus)
@@ -395,7 +404,8 @@ void MainWindow::fillFileInfo(SwapFileInfo &info)
         if (ui->lineEditStart->text().toLongLong() > info.duration)
             ui->lineEditStart->setText(QString::number(top));
     }
-    ui->textEditInfo->setPlainText(vorun::summaryText(info));
+    const QLocale locale = interfaceLocale();
+    ui->textEditInfo->setPlainText(vorun::summaryText(info, &locale));
     // Absolute time and dates need the start time that the summary shows,
     // the rule vorun-convert follows.
     showTimeFormat(info.valid && vorun::hasStartTime(info));
@@ -1002,8 +1012,7 @@ void MainWindow::updateEstimate()
     const vorun::OutputEstimate e = summaryInfo.valid
         ? vorun::estimateOutput(ui->lineEditName->text(), formOptions())
         : vorun::OutputEstimate();
-    const QLocale locale(QString::fromLatin1(languageCodes[languageIndex]));
-    ui->labelEstimate->setText(vorun::estimateText(e, locale));
+    ui->labelEstimate->setText(vorun::estimateText(e, interfaceLocale()));
     // Amber: the options leave rows out (or there is nothing to write).
     ui->labelEstimate->setStyleSheet(e.valid && e.incomplete() ? QStringLiteral("color: #b06000;") : QString());
 }

@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -90,6 +91,9 @@ private:
     void backup();
     void loadLanguage(const QString &code);
     void chooseLanguage(int index);
+    // The numbers, dates and names of the interface language, whatever the
+    // system's locale.
+    QLocale interfaceLocale() const;
 
     void applyTexts();
     void chooseFile();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
 
 #include <limits>
 
@@ -70,7 +71,7 @@ QString incompleteNote(qint64 trailingBytes)
                                                      "it may be incomplete").arg(trailingBytes);
 }
 
-QString summaryText(const SwapFileInfo &info)
+QString summaryText(const SwapFileInfo &info, const QLocale *locale)
 {
     if (!info.valid)
         return QString();
@@ -79,17 +80,26 @@ QString summaryText(const SwapFileInfo &info)
     // under the window's context.
     QString text;
     text += translated(QT_TRANSLATE_NOOP("MainWindow", "File format version: ")) + QString::number(info.version) + QLatin1Char('\n');
-    if (hasStartTime(info))
+    if (hasStartTime(info)) {
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(info.startTime, Qt::UTC);
+        // The start time's form in the summary (QDateTime format); the day
+        // and month names come from the interface language.
+        const char *form = QT_TRANSLATE_NOOP("MainWindow", "ddd MMM d HH:mm:ss yyyy 'GMT'");
         text += translated(QT_TRANSLATE_NOOP("MainWindow", "Start time: "))
-            + QDateTime::fromMSecsSinceEpoch(info.startTime, Qt::UTC).toString(Qt::TextDate)
-            + QLatin1Char('\n');
+            + (locale ? locale->toString(start, translated(form)) : start.toString(Qt::TextDate)) + QLatin1Char('\n');
+    }
+    const QString duration = locale ? locale->toString(info.duration, 'g', 6) : QString::number(info.duration, 'g', 6);
     text += translated(QT_TRANSLATE_NOOP("MainWindow", "Duration: "))
-        + translated(QT_TRANSLATE_NOOP("MainWindow", "%1 sec")).arg(QString::number(info.duration, 'g', 6)) + QLatin1Char('\n');
+        + translated(QT_TRANSLATE_NOOP("MainWindow", "%1 sec")).arg(duration) + QLatin1Char('\n');
     text += translated(QT_TRANSLATE_NOOP("MainWindow", "Channels: ")) + QString::number(info.channels) + QLatin1Char('\n');
     // The header check keeps the period at 1 or more; a summary built by
     // hand may not, and then shows no rate rather than a division by zero.
-    const QString rate = info.samplePeriod >= 1 ? QString::number(10.0 / info.samplePeriod, 'f', 3) : QStringLiteral("-");
-    text += translated(QT_TRANSLATE_NOOP("MainWindow", "Sample rate: %1kHz\n")).arg(rate);
+    const double kHz = info.samplePeriod >= 1 ? 10.0 / info.samplePeriod : 0.0;
+    const QString rate = info.samplePeriod < 1 ? QStringLiteral("-")
+        : locale                               ? locale->toString(kHz, 'f', 3)
+                                               : QString::number(kHz, 'f', 3);
+    text += locale ? translated(QT_TRANSLATE_NOOP("MainWindow", "Sample rate: %1 kHz\n")).arg(rate)
+                   : translated(QT_TRANSLATE_NOOP("MainWindow", "Sample rate: %1kHz\n")).arg(rate);
     if (info.trailingBytes > 0)
         text += incompleteNote(info.trailingBytes) + QLatin1Char('\n');
     return text;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QLocale;
+
 class QFile;
 
 namespace vorun {
@@ -40,6 +42,9 @@ QString incompleteNote(qint64 trailingBytes);
 
 // The summary panel's text (with the note above for a cut recording), captions translated in context "MainWindow"
 // (English where no translator is installed). Empty for an invalid summary.
-QString summaryText(const SwapFileInfo &info);
+// Without a locale the numbers and the start time take the fixed forms that
+// vorun-convert --info prints; with one (the window's interface language),
+// that language's decimal mark, day and month names and date order.
+QString summaryText(const SwapFileInfo &info, const QLocale *locale = nullptr);
 
 } // namespace vorun

@@ -460,6 +460,16 @@
         <source>Saving %1 — %2</source>
         <translation>Сохранение %1 — %2</translation>
     </message>
+    <message>
+        <source>ddd MMM d HH:mm:ss yyyy &apos;GMT&apos;</source>
+        <translation>ddd d MMM yyyy HH:mm:ss &apos;UTC&apos;</translation>
+    </message>
+    <message>
+        <source>Sample rate: %1 kHz
+</source>
+        <translation>Частота дискретизации: %1 кГц
+</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

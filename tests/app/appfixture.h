@@ -55,7 +55,7 @@ inline void pressCancel(QProgressDialog *d)
 
 // Esc typed into the dialog, as a user does: through the key events and the
 // shortcuts of the active window.
-inline void pressEscape(QWidget *d)
+inline void typeEscape(QWidget *d)
 {
     QApplication::setActiveWindow(d->window());
     QTest::keyClick(d, Qt::Key_Escape);

@@ -407,7 +407,7 @@ void TestDriver::cancel()
             saving = saving || d->labelText() == QLatin1String("Saving...");
             if (++progressSeen == 3) {
                 if (escape)
-                    pressEscape(d);
+                    typeEscape(d);
                 else
                     pressCancel(d);
             }
@@ -446,7 +446,7 @@ void TestDriver::cancelWhileSaving()
                 QVERIFY(d->isModal());
                 QCOMPARE(d->parentWidget(), static_cast<QWidget *>(&w));
                 if (escape)
-                    pressEscape(d);
+                    typeEscape(d);
                 else
                     pressCancel(d);
                 pressed = true;

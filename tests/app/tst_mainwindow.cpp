@@ -64,6 +64,7 @@ private slots:
     void estimateFollowsOptions();
     void datesAndDecimalCommaConvert();
     void firstStartDecimalMark();
+    void firstStartLanguage();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -158,14 +159,14 @@ void TestMainWindow::summary_data()
     // 2022-02-11 12:00:00 UTC
     const qint64 start = 1644580800000;
     QTest::newRow("version 0") << 0 << qint64(0) << 1 << 3
-        << "File format version: 0\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000kHz\n" << false;
+        << "File format version: 0\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000 kHz\n" << false;
     QTest::newRow("version 1 ignores offset 504") << 1 << start << 2 << 2
-        << "File format version: 1\nDuration: 12.5 sec\nChannels: 2\nSample rate: 5.000kHz\n" << false;
+        << "File format version: 1\nDuration: 12.5 sec\nChannels: 2\nSample rate: 5.000 kHz\n" << false;
     QTest::newRow("version 2 with start") << 2 << start << 1 << 3
-        << "File format version: 2\nStart time: Fri Feb 11 12:00:00 2022 GMT\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000kHz\n"
+        << "File format version: 2\nStart time: Fri Feb 11 12:00:00 2022 GMT\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000 kHz\n"
         << true;
     QTest::newRow("version 2 without start") << 2 << qint64(0) << 3 << 1
-        << "File format version: 2\nDuration: 12.5 sec\nChannels: 1\nSample rate: 3.333kHz\n" << false;
+        << "File format version: 2\nDuration: 12.5 sec\nChannels: 1\nSample rate: 3.333 kHz\n" << false;
 }
 
 void TestMainWindow::summary()
@@ -779,7 +780,7 @@ void TestMainWindow::datesAndDecimalCommaConvert()
 void TestMainWindow::firstStartDecimalMark()
 {
     const bool comma = QLocale::system().decimalPoint() == QLatin1Char(',');
-    if (qgetenv("LC_ALL").startsWith("ru"))
+    if (qgetenv("LC_ALL").startsWith("ru") || qgetenv("LC_ALL").startsWith("uk"))
         QVERIFY(comma);
     {
         MainWindow w;
@@ -789,6 +790,25 @@ void TestMainWindow::firstStartDecimalMark()
     }
     MainWindow next;
     QCOMPARE(child<QCheckBox>(next, "checkBoxDecimalComma")->isChecked(), !comma);
+}
+
+// The first start speaks the system's language where it is Russian or
+// Ukrainian, English otherwise; a stored choice wins. Run as the suite runs
+// (C) and in Russian and Ukrainian locales (tst_mainwindow_ru, _uk).
+void TestMainWindow::firstStartLanguage()
+{
+    const QByteArray system = qgetenv("LC_ALL");
+    const int expected = system.startsWith("ru") ? 1 : system.startsWith("uk") ? 2 : 0;
+    const QString stored = Settings::localDataPath(QCoreApplication::applicationName() + QLatin1String(".ini"));
+    {
+        MainWindow w;
+    }
+    QCOMPARE(QSettings(stored, QSettings::IniFormat).value("Main/language").toInt(), expected);
+    QSettings(stored, QSettings::IniFormat).setValue("Main/language", (expected + 1) % 3);
+    {
+        MainWindow w;
+    }
+    QCOMPARE(QSettings(stored, QSettings::IniFormat).value("Main/language").toInt(), (expected + 1) % 3);
 }
 
 QTEST_MAIN(TestMainWindow)

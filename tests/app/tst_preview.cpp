@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(main.findChild<PreviewWindow *>(), preview);
         QCOMPARE(preview->viewStart(), 4.0);
         // Esc closes it, as it closes a dialog.
-        pressEscape(preview);
+        typeEscape(preview);
         QVERIFY(!preview->isVisible());
 
         // Another recording: the old preview goes, a broken one cannot have one.

@@ -294,9 +294,9 @@ private slots:
         QTest::addColumn<QString>("summaryAfterSwitch");
         QTest::addColumn<QString>("durationAfterSwitch");
         QTest::newRow("English") << 0 << "Converted 3 of 5 recordings; 2 failed" << ru("Версия формата файла: 2")
-                                 << ru("\nДлительность: 0.0002 с\n");
+                                 << ru("\nДлительность: 0,0002 с\n");
         QTest::newRow("Russian") << 1 << ru("Преобразовано 3 из 5 записей; 2 сбоя") << ru("Версія формату файлу: 2")
-                                 << ru("\nТривалість: 0.0002 с\n");
+                                 << ru("\nТривалість: 0,0002 с\n");
         QTest::newRow("Ukrainian") << 2 << ru("Перетворено 3 з 5 записів; 2 збої") << "File format version: 2"
                                    << "\nDuration: 0.0002 sec\n";
     }
@@ -355,6 +355,35 @@ private slots:
         QVERIFY(status->text() != before);
         QCOMPARE(w.size(), size);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The summary speaks the interface language, numbers and dates too,
+    // whatever the system's locale (C here).
+    void summaryInEachLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("English") << 0
+                                 << "File format version: 2\nStart time: Fri Feb 11 12:00:00 2022 GMT\n"
+                                    "Duration: 0.0002 sec\nChannels: 3\nSample rate: 10.000 kHz\n";
+        QTest::newRow("Russian") << 1
+                                 << ru("Версия формата файла: 2\nВремя начала: пт 11 февр. 2022 12:00:00 UTC\n"
+                                       "Длительность: 0,0002 с\nЧисло каналов: 3\nЧастота дискретизации: 10,000 кГц\n");
+        QTest::newRow("Ukrainian") << 2
+                                   << ru("Версія формату файлу: 2\nЧас початку: пт 11 лют. 2022 12:00:00 UTC\n"
+                                         "Тривалість: 0,0002 с\nКількість каналів: 3\nЧастота дискретизації: 10,000 кГц\n");
+    }
+    void summaryInEachLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, expected);
+        writeIni(QByteArray("[Main]\nlanguage=") + QByteArray::number(language) + "\n");
+        QTemporaryDir dir;
+        QVERIFY(RecordingBuilder().startTime(1644580800000).ramp(3).writeTo(dir.filePath("r.vorun")));
+        MainWindow w;
+        child<QLineEdit>(w, "lineEditName")->setText(dir.filePath("r.vorun"));
+        QCOMPARE(child<QTextEdit>(w, "textEditInfo")->toPlainText(), expected);
+        writeIni("[Main]\nlanguage=0\n");
     }
 
     // A refused choice of options shown in red is said again in the new
