@@ -5,8 +5,7 @@
 #include "export/averagesink.h"
 #include "export/datetimefield.h"
 #include "export/estimate.h"
-#include "export/outputname.h"
-#include "recording/folder.h"
+#include "export/plan.h"
 #include "recording/format.h"
 #include "recording/span.h"
 #include "recording/summary.h"
@@ -26,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -37,11 +35,9 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QShortcut>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <limits>
 
@@ -475,6 +471,25 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
     // controls feed the run.
     if (converting)
         return false;
+    vorun::PlanRequest request;
+    request.paths = QStringList{fileName};
+    request.listFolders = false;
+    request.options = planOptions();
+    request.outputDir = attributes.outputFolder;
+    const vorun::RunPlan plan = vorun::planRun(request);
+    return convertPlanned(plan.files.front(), message).outcome == BatchRun::Outcome::Written;
+}
+
+Attributes MainWindow::planOptions()
+{
+    // Empty range fields take their lowest values, and show them.
+    fillEmptyRange(ui->lineEditLength);
+    fillEmptyRange(ui->lineEditStart);
+    return formOptions();
+}
+
+BatchRun::FileResult MainWindow::convertPlanned(const vorun::PlannedFile &file, const QString &label)
+{
     converting = true;
     const bool single = !inBatch;
     if (single)
@@ -482,53 +497,48 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
 
     errorCode = 0;
     SwapFile swapFile;
-    swapFile.progressLabel = message;
+    swapFile.progressLabel = label;
     swapFile.offerStopBatch = inBatch;
+    QString fileName = file.recording;
     const QString name = QFileInfo(fileName).fileName();
     swapFile.dialogTitle = runCount.isEmpty() ? tr("Converting — %1").arg(name)
                                               : tr("Converting %1 — %2").arg(runCount, name);
     savingTitle = runCount.isEmpty() ? tr("Saving — %1").arg(name) : tr("Saving %1 — %2").arg(runCount, name);
     connect(&swapFile, &SwapFile::swapFileError, this, &MainWindow::on_swapFileError);
     reader = &swapFile;
-    SwapFileInfo info = swapFile.swapFileInfo(fileName);
+    SwapFileInfo info = file.summary;
     fillAttributes(info);
+    if (file.refusal == vorun::Refusal::Unreadable)
+        on_swapFileError(file.code);
 
-    const QString output = vorun::outputPathFor(fileName, attributes.format, attributes.outputFolder);
     // The writer gets its own copy: a summary refresh while the run
     // processes events must not change the options under it.
-    Attributes options = attributes;
-    // A batch applies the window's time format to every file: one without
-    // the start time that format needs is refused, as vorun-convert refuses
-    // it, instead of being written with times counted from 1970.
-    // MAT and HDF5 keep seconds whatever the (then greyed) time format says.
-    const bool timeText = options.format == OutputFormat::Csv || options.format == OutputFormat::Xlsx;
-    const bool noStartTime = timeText && info.valid && !options.relativeTime && !vorun::hasStartTime(info);
-    bool ok = false;
-    if (!noStartTime) {
-        connect(&swapFile, &SwapFile::savingStarted, this, &MainWindow::showSaving);
-        savingClock.start();
-        ok = swapFile.convert(fileName, output, options, &MainWindow::setProgress);
-        endSaving();
-        batchStopped = swapFile.stopBatch;
-    }
-    if (noStartTime) {
-        batchStopped = false;
-        lastOutcome = Outcome::Failed;
-        lastFailure = tr("No start time in this recording");
+    Attributes options = file.options;
+    BatchRun::FileResult result;
+    if (file.refusal == vorun::Refusal::NoStartTime) {
+        // The time format needs a start time the recording lacks: refused,
+        // as vorun-convert refuses it, instead of times counted from 1970.
+        result.failure = tr("No start time in this recording");
         setStatus([this] {
             showMessage(QStringLiteral("red"),
                         tr("Oops! Something went wrong.") + QLatin1Char(' ') + tr("No start time in this recording"));
         });
-    } else if (ok) {
-        lastOutcome = Outcome::Written;
-        showWritten(output, swapFile.result);
-    } else if (swapFile.canceled) {
-        lastOutcome = Outcome::Canceled;
-        showCanceled();
     } else {
-        lastOutcome = Outcome::Failed;
-        lastFailure = failureText(errorCode, swapFile.result.detail, fileName);
-        showFailure(fileName, swapFile.result.detail);
+        connect(&swapFile, &SwapFile::savingStarted, this, &MainWindow::showSaving);
+        savingClock.start();
+        const bool ok = swapFile.convert(fileName, file.output, options, &MainWindow::setProgress);
+        endSaving();
+        result.stopBatch = swapFile.stopBatch;
+        if (ok) {
+            result.outcome = BatchRun::Outcome::Written;
+            showWritten(file.output, swapFile.result);
+        } else if (swapFile.canceled) {
+            result.outcome = BatchRun::Outcome::Canceled;
+            showCanceled();
+        } else {
+            result.failure = failureText(errorCode, swapFile.result.detail, fileName);
+            showFailure(fileName, swapFile.result.detail);
+        }
     }
 
     reader = nullptr;
@@ -539,7 +549,7 @@ bool MainWindow::startConversion(QString &fileName, QString &message)
         if (quitPending)
             quitAction();
     }
-    return ok;
+    return result;
 }
 
 QString MainWindow::outputFolderFor(const QString &recording) const
@@ -676,33 +686,20 @@ void MainWindow::on_batch()
         return;
     attributes.path = QDir(folder).absolutePath();
 
-    const QStringList files = vorun::recordingsInFolder(attributes.path);
-    if (files.isEmpty()) {
+    batch.plan(attributes.path, planOptions(), attributes.outputFolder);
+    if (batch.isEmpty()) {
         setStatus([this] { showMessage(QStringLiteral("blue"), tr("No recordings in this folder")); });
         return;
     }
 
     setBusy(true);
     inBatch = true;
-    batchTotal = files.size();
-    batchWritten = 0;
-    batchTrouble.clear();
-    batchOutputFolder = outputFolderFor(files.first());
-    for (int i = 0; i < batchTotal && !quitPending; ++i) {
-        QString fileName = files.at(i);
-        QString label = tr("Converting") + QStringLiteral(" %1/%2 ...").arg(i + 1).arg(batchTotal);
-        runCount = QStringLiteral("%1/%2").arg(i + 1).arg(batchTotal);
-        startConversion(fileName, label);
-        const QString name = QFileInfo(fileName).fileName();
-        if (lastOutcome == Outcome::Written)
-            ++batchWritten;
-        else if (lastOutcome == Outcome::Canceled)
-            batchTrouble << BatchTrouble{name, QString()};
-        else
-            batchTrouble << BatchTrouble{name, lastFailure};
-        if (batchStopped)
-            break;
-    }
+    batch.run(
+        [this](const vorun::PlannedFile &file, int index, int count) {
+            runCount = QStringLiteral("%1/%2").arg(index).arg(count);
+            return convertPlanned(file, tr("Converting") + QStringLiteral(" %1/%2 ...").arg(index).arg(count));
+        },
+        [this] { return quitPending; });
     inBatch = false;
     runCount.clear();
     setBusy(false);
@@ -717,54 +714,13 @@ void MainWindow::on_batch()
 void MainWindow::showBatchSummary()
 {
     setStatus([this] {
-        int failed = 0;
-        for (const BatchTrouble &t : batchTrouble)
-            failed += t.message.isEmpty() ? 0 : 1;
-        const int canceled = batchTrouble.size() - failed;
-        QString text = batchTotal == 1 ? tr("Converted %1 of %n recording", nullptr, batchTotal)
-                                       : tr("Converted %1 of %n recordings", nullptr, batchTotal);
-        text = text.arg(batchWritten);
-        QStringList parts;
-        if (failed)
-            parts << tr("%n failed", nullptr, failed);
-        if (canceled)
-            parts << tr("%n canceled", nullptr, canceled);
-        if (!parts.isEmpty())
-            text += QLatin1String("; ") + parts.join(QLatin1String(", "));
-        const int notStarted = batchTotal - batchWritten - batchTrouble.size();
-        if (notStarted > 0)
-            text += QLatin1String("; ") + tr("%n not started", nullptr, notStarted);
-        const QString color = failed ? QStringLiteral("red") : QStringLiteral("green");
-        const QString head = QStringLiteral("<font color='%1'>%2</font>").arg(color, text.toHtmlEscaped());
+        const QString color = batch.anyFailed() ? QStringLiteral("red") : QStringLiteral("green");
+        const QString head = QStringLiteral("<font color='%1'>%2</font>").arg(color, batch.summaryText().toHtmlEscaped());
         QString tail;
-        if (!batchTrouble.isEmpty())
+        if (batch.hasTrouble())
             tail = QStringLiteral("&nbsp;&nbsp;<a href='details'>%1</a>").arg(tr("Details").toHtmlEscaped());
-        ui->labelStatus->showPath(color, batchOutputFolder, head, tail, QStringLiteral("folder"));
+        ui->labelStatus->showPath(color, batch.outputFolder(), head, tail, QStringLiteral("folder"));
     });
-}
-
-void MainWindow::showBatchDetails()
-{
-    delete detailsDialog;
-    auto *dialog = new QDialog(this);
-    detailsDialog = dialog;
-    dialog->setObjectName(QStringLiteral("batchDetails"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tr("Details"));
-    auto *list = new QPlainTextEdit(dialog);
-    list->setReadOnly(true);
-    list->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QStringList lines;
-    for (const BatchTrouble &t : batchTrouble)
-        lines << t.file + QLatin1String(": ") + (t.message.isEmpty() ? tr("Canceled.") : t.message);
-    list->setPlainText(lines.join(QLatin1Char('\n')));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    dialog->resize(480, 240);
-    dialog->show();
 }
 
 // ---------------------------------------------------------------------------
@@ -790,9 +746,9 @@ void MainWindow::openFolder(const QString &folder)
 void MainWindow::statusLinkActivated(const QString &link)
 {
     if (link == QLatin1String("folder"))
-        openFolder(batchOutputFolder);
+        openFolder(batch.outputFolder());
     else if (link == QLatin1String("details"))
-        showBatchDetails();
+        batch.showDetails(this);
 }
 
 void MainWindow::requestQuit()
@@ -1001,10 +957,12 @@ Attributes MainWindow::formOptions() const
 
 QString MainWindow::optionsProblem() const
 {
+    // The run plan's rules, for the options the form names.
     const Attributes a = formOptions();
-    if (a.format == OutputFormat::Csv && a.timeFormat() == TimeFormat::DateTime && a.separator == ' ')
-        return tr("A space cannot separate the fields of dates and times: choose another separator");
-    return QString();
+    const vorun::OptionProblem problem = vorun::checkOptions(a, vorun::formOptionNames(a));
+    if (problem.ok())
+        return QString();
+    return problem.formText ? tr(problem.formText) : problem.text;
 }
 
 void MainWindow::updateEstimate()

@@ -1,7 +1,8 @@
 #pragma once
-// The program's main window: the recording's summary, the conversion options,
-// the conversion driver and batch conversion.
+// The program's main window: the recording's summary, the conversion options
+// and the conversion driver; a batch runs through BatchRun.
 
+#include "app/batchrun.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 #include "settings/settings.h"
@@ -26,6 +27,7 @@ class QUrl;
 class SwapFile;
 namespace vorun {
 struct ConvertResult;
+struct PlannedFile;
 }
 
 namespace Ui {
@@ -157,15 +159,12 @@ private:
     void showCanceled();
     void cancelSaving();
 
-    // Batch results: the count of each outcome and, for each file that
-    // failed or was cancelled, its message.
-    enum class Outcome { Written, Canceled, Failed };
-    struct BatchTrouble {
-        QString file;
-        QString message;
-    };
+    // Converts one file of a run plan under the conversion dialog labelled
+    // `label`; the status line shows the outcome.
+    BatchRun::FileResult convertPlanned(const vorun::PlannedFile &file, const QString &label);
+    // The run plan's options of the form: its empty range fields filled.
+    Attributes planOptions();
     void showBatchSummary();
-    void showBatchDetails();
 
     Ui::MainWindow *ui;
     Settings settings;
@@ -184,16 +183,9 @@ private:
     std::function<void()> renderStatus;
     QString statusFolder; // the folder a click on the status opens ("" none)
 
-    Outcome lastOutcome = Outcome::Written;
-    QString lastFailure; // the message of the last failed run
-    bool batchStopped = false;
-    int batchTotal = 0;
-    int batchWritten = 0;
-    QString batchOutputFolder;
     QString runCount;    // "2/6" in a batch's dialog titles, "" for one recording
     QString savingTitle; // the running conversion's saving dialog title
-    QVector<BatchTrouble> batchTrouble;
-    QPointer<QDialog> detailsDialog;
+    BatchRun batch;
 
     bool busy = false;        // a conversion or a batch runs
     bool inBatch = false;     // the running conversions belong to a batch

@@ -183,7 +183,7 @@ RunPlan planRun(const PlanRequest &request)
     RunPlan plan;
     QStringList recordings;
     for (const QString &p : request.paths)
-        recordings << recordingsOf(p, plan);
+        recordings << (request.listFolders ? recordingsOf(p, plan) : QStringList{p});
 
     QHash<QByteArray, int> outputs;
     plan.files.reserve(std::size_t(recordings.size()));
@@ -196,6 +196,9 @@ RunPlan planRun(const PlanRequest &request)
         PlannedFile &f = plan.files.back();
         f.recording = recording;
         f.options = request.options;
+        if (!formatHasTimeText(f.options.format))
+            f.options.setTimeFormat(TimeFormat::Relative);
+        f.output = outputPathFor(recording, f.options.format, request.outputDir);
         if (isFolder(recording)) {
             f.code = CantOpenFile;
             f.refusal = Refusal::Unreadable;
@@ -210,14 +213,11 @@ RunPlan planRun(const PlanRequest &request)
         }
         if (request.describeOnly)
             continue;
-        if (needsStartTime(f.options) && !hasStartTime(f.summary)) {
+        if (needsStartTime(request.options) && !hasStartTime(f.summary)) {
             f.refusal = Refusal::NoStartTime;
             continue;
         }
-        if (!formatHasTimeText(f.options.format))
-            f.options.setTimeFormat(TimeFormat::Relative);
         applySummary(f.options, f.summary);
-        f.output = outputPathFor(recording, f.options.format, request.outputDir);
         const QByteArray key = outputKey(f.output);
         const int index = int(plan.files.size()) - 1;
         f.sameOutputAs = outputs.value(key, -1);

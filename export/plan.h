@@ -104,6 +104,8 @@ struct PlanRequest {
     QStringList paths;   // recordings or folders, as given
     Attributes options;  // the run's options
     QString outputDir;   // empty: beside each recording
+    // false: every path is a recording (a folder among them cannot be opened).
+    bool listFolders = true;
     // Only the listing and the summaries (a run that describes, not converts).
     bool describeOnly = false;
     // Asked before each file is looked at; true ends the look.

@@ -470,6 +470,10 @@
         <translation>Частота дискретизации: %1 кГц
 </translation>
     </message>
+    <message>
+        <source>%1 was already written from another recording in this run</source>
+        <translation>%1 уже записан из другой записи в этом запуске</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

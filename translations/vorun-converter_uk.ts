@@ -470,6 +470,10 @@
         <translation>Частота дискретизації: %1 кГц
 </translation>
     </message>
+    <message>
+        <source>%1 was already written from another recording in this run</source>
+        <translation>%1 вже записано з іншого запису в цьому запуску</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -65,6 +65,9 @@ private slots:
     void batchCancelledOrEmpty();
     void batchNeedsStartTime_data();
     void batchNeedsStartTime();
+    void batchSameOutput();
+    void formRules_data();
+    void formRules();
     void batchFolderDialog_data();
     void batchFolderDialog();
     void outputFolder_data();
@@ -707,6 +710,57 @@ void TestDriver::batchNeedsStartTime()
     // that time format at all.
     child<QLineEdit>(w, "lineEditName")->setText(path("b.vorun"));
     QVERIFY(!button->isEnabled());
+}
+
+void TestDriver::batchSameOutput()
+{
+    // Two recordings of the folder with one output: the first written keeps
+    // it, the second is refused and said in Details.
+    QVERIFY(writeRamp(path("run.VORUN"), 30));
+    QVERIFY(writeRamp(path("run.vorun"), 40));
+    MainWindow w;
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    w.on_batch();
+    QVERIFY2(statusOf(w).startsWith("<font color='red'>Converted 1 of 2 recordings; 1 failed</font>"), qPrintable(statusOf(w)));
+    QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, QStringLiteral("details")));
+    auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
+    QVERIFY(details);
+    QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(),
+             QStringLiteral("run.vorun: %1 was already written from another recording in this run").arg(path("run.csv")));
+    QCOMPARE(read(path("run.csv")).count('\n'), 30);
+}
+
+void TestDriver::formRules_data()
+{
+    // The option rules the form can break, and their neighbours it cannot.
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("refusal"); // "": it converts
+    const QString space = QStringLiteral("A space cannot separate the fields of dates and times: choose another separator");
+    QTest::newRow("csv, date and time, space") << "radioButtonCsv" << "radioButtonTimeDateTime" << " " << space;
+    QTest::newRow("csv, time of day, space") << "radioButtonCsv" << "radioButtonTimeAbsolute" << " " << "";
+    QTest::newRow("xlsx, date and time, space") << "radioButtonXlsx" << "radioButtonTimeDateTime" << " " << "";
+    QTest::newRow("mat, date and time, space") << "radioButtonMat" << "radioButtonTimeDateTime" << " " << "";
+}
+
+void TestDriver::formRules()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, time);
+    QFETCH(QString, separator);
+    QFETCH(QString, refusal);
+    QVERIFY(writeRamp(path("rec.vorun"), 10));
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    child<QRadioButton>(w, time.toLatin1().constData())->setChecked(true);
+    child<QRadioButton>(w, format.toLatin1().constData())->setChecked(true);
+    child<QLineEdit>(w, "lineEditSeparator")->setText(separator);
+    w.on_start();
+    if (refusal.isEmpty())
+        QVERIFY2(statusOf(w).startsWith("<font color='green'>"), qPrintable(statusOf(w)));
+    else
+        QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>%1</font>").arg(refusal));
 }
 
 void TestDriver::batchFolderDialog_data()

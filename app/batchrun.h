@@ -1,0 +1,61 @@
+#pragma once
+// The window's batch: the recordings of a folder as the core's run plan lists
+// them, converted one after another by the window's conversion, and what it
+// reports afterwards (the status line's count, the Details list).
+
+#include "export/plan.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+class BatchRun
+{
+public:
+    enum class Outcome { Written, Canceled, Failed };
+    struct FileResult {
+        Outcome outcome = Outcome::Failed;
+        QString failure;       // the message of a failure
+        bool stopBatch = false; // the user stopped the batch during this file
+    };
+    // Converts one file of the plan; `index` counts from 1 of `count`.
+    using Convert = std::function<FileResult(const vorun::PlannedFile &file, int index, int count)>;
+
+    // Plans the batch over the recordings of `folder`; outputs go into
+    // `outputFolder`, or beside each recording when it is empty.
+    void plan(const QString &folder, const Attributes &options, const QString &outputFolder);
+    bool isEmpty() const { return run_.files.empty(); }
+
+    // Converts the files in name order. A file whose output an earlier one
+    // of the batch wrote is refused, unconverted, as a failure. Ends early
+    // when a file's Stop batch was pressed or `stop` says so before a file.
+    void run(const Convert &convert, const std::function<bool()> &stop);
+
+    // The status line's count ("Converted 1 of 2 recordings; 1 failed"),
+    // translated; red when any file failed.
+    QString summaryText() const;
+    bool anyFailed() const;
+    bool hasTrouble() const { return !trouble_.isEmpty(); }
+    // Where the outputs went: the status line's folder.
+    QString outputFolder() const { return outputFolder_; }
+
+    // The Details window: each file that failed or was cancelled, with its
+    // message.
+    void showDetails(QWidget *parent);
+
+private:
+    struct Trouble {
+        QString file;
+        QString message; // empty: cancelled
+    };
+    vorun::RunPlan run_;
+    QString outputFolder_;
+    int written_ = 0;
+    QVector<Trouble> trouble_;
+    QPointer<QDialog> details_;
+};
