@@ -3,7 +3,7 @@
 #include "export/csvsink.h"
 #include "export/datetimefield.h"
 #include "export/plan.h"
-#include "recording/filename.h"
+#include "system/filename.h"
 #include "recording/format.h"
 
 #include <QCommandLineParser>

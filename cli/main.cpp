@@ -6,14 +6,14 @@
 #include "export/convert.h"
 #include "export/estimate.h"
 #include "export/plan.h"
-#include "recording/filename.h"
+#include "system/filename.h"
 #include "recording/format.h"
 #include "recording/header.h"
 #include "recording/summary.h"
 #include "recording/swapfileinfo.h"
 
-#include "recording/cpus.h"
-#include "recording/workerpool.h"
+#include "system/cpus.h"
+#include "system/workerpool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,7 +45,7 @@ void showSaving(double fraction)
         g_saveBar->fraction(fraction);
 }
 
-// Lines go out as the bytes of the names they hold (recording/filename.h),
+// Lines go out as the bytes of the names they hold (system/filename.h),
 // so a name the locale cannot show is printed as it is on disk.
 void printErr(const QString &line)
 {

@@ -1,6 +1,6 @@
 #include "export/atomicoutput.h"
 
-#include "recording/filename.h"
+#include "system/filename.h"
 
 #include <atomic>
 #include <cstdint>

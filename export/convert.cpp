@@ -8,7 +8,7 @@
 #include "export/xlsx/workbook.h"
 #include "export/xlsxsink.h"
 #include "export/outputname.h"
-#include "recording/filename.h"
+#include "system/filename.h"
 #include "recording/format.h"
 #include "recording/summary.h"
 #include "recording/attributes.h"

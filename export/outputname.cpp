@@ -1,6 +1,6 @@
 #include "export/outputname.h"
 
-#include "recording/filename.h"
+#include "system/filename.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

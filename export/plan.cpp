@@ -1,7 +1,7 @@
 #include "export/plan.h"
 
 #include "export/outputname.h"
-#include "recording/filename.h"
+#include "system/filename.h"
 #include "recording/folder.h"
 #include "recording/header.h"
 #include "recording/summary.h"

@@ -1,6 +1,6 @@
 #include "recording/folder.h"
 
-#include "recording/filename.h"
+#include "system/filename.h"
 
 #include <QDir>
 

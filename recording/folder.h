@@ -8,7 +8,7 @@ namespace vorun {
 // The recordings directly inside `folder`: files (or links to files) named
 // "*.vorun" in any letter case, no sub-folders, as absolute paths in name
 // order ignoring case. Empty when the folder holds none or cannot be read.
-// Names are taken by their bytes (recording/filename.h), so a name the
+// Names are taken by their bytes (system/filename.h), so a name the
 // locale cannot show is listed too; one that still cannot be held in a
 // string (a locale whose encoding does not round-trip) is put into
 // `unnamed`, percent-encoded, instead of being skipped silently.

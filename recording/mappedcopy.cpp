@@ -1,6 +1,6 @@
 #include "recording/mappedcopy.h"
 
-#include "recording/filename.h"
+#include "system/filename.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -10,7 +10,7 @@ class QFile;
 namespace vorun {
 
 // Opens a recording read-only for mapping, by the bytes of its name
-// (recording/filename.h): a name that the locale cannot show is opened
+// (system/filename.h): a name that the locale cannot show is opened
 // through a descriptor, which leaves `file` without a name until the caller
 // sets it again after closing. Only a regular file (or a link to one) is opened:
 // a FIFO would block the open until a writer appears, and a device or a

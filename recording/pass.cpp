@@ -4,7 +4,7 @@
 #include "recording/mappedcopy.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
-#include "recording/workerpool.h"
+#include "system/workerpool.h"
 
 #include <QFile>
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "export/xlsx/deflater.h"
 #include "export/xlsx/sheetxml.h"
-#include "recording/workerpool.h"
+#include "system/workerpool.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,8 +5,8 @@
 #include "export/xlsx/parts.h"
 #include "export/xlsx/sheetxml.h"
 #include "export/xlsx/xmltext.h"
-#include "recording/filename.h"
-#include "recording/workerpool.h"
+#include "system/filename.h"
+#include "system/workerpool.h"
 
 #include <minizip/zip.h>
 

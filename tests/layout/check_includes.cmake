@@ -1,19 +1,21 @@
 cmake_minimum_required(VERSION 3.16)
 # Fails when an include runs against the layers:
-#   recording/  includes nothing of ours outside recording/
-#   export/     includes only recording/ and export/
+#   system/     includes nothing of ours outside system/
+#   recording/  includes only system/ and recording/
+#   export/     includes only system/, recording/ and export/
 #   cli/        includes no window folder (app, settings, widgets, res)
-#   the core (recording/, export/) and cli/ include no header of QtGui or
-#   QtWidgets, so they build and run without a display.
+#   the core (system/, recording/, export/) and cli/ include no header of
+#   QtGui or QtWidgets, so they build and run without a display.
 # SOURCE_DIR: the project; QT_INCLUDE_ROOT: the folder holding QtCore/ etc.
-set(ours recording export app settings widgets res cli tests bench fuzz)
-set(allowed_recording recording)
-set(allowed_export recording export)
-set(allowed_cli recording export cli)
+set(ours system recording export app settings widgets res cli tests bench fuzz)
+set(allowed_system system)
+set(allowed_recording system recording)
+set(allowed_export system recording export)
+set(allowed_cli system recording export cli)
 set(gui_modules QtGui QtWidgets QtPrintSupport QtOpenGL)
 set(violations "")
 
-foreach(layer recording export cli)
+foreach(layer system recording export cli)
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
          ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.c)
     foreach(src IN LISTS sources)

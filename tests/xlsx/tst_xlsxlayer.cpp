@@ -6,7 +6,7 @@
 #include "export/xlsx/sheetxml.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsx/xmltext.h"
-#include "recording/cpus.h"
+#include "system/cpus.h"
 #include "tests/xlsx/xlsxtestutil.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "recording/workerpool.h"
+#include "system/workerpool.h"
 
-#include "recording/cpus.h"
+#include "system/cpus.h"
 
 #include <algorithm>
 #include <atomic>

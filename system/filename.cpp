@@ -1,4 +1,4 @@
-#include "recording/filename.h"
+#include "system/filename.h"
 
 #include <QFile>
 #include <QTextCodec>

@@ -1,4 +1,4 @@
-#include "recording/cpus.h"
+#include "system/cpus.h"
 
 #include <sched.h>
 

@@ -1,7 +1,7 @@
 // The CPU count every pool sizes itself by: the affinity mask and the
 // control group's CPU quota, read from fake /proc and /sys trees.
 
-#include "recording/cpus.h"
+#include "system/cpus.h"
 
 #include <QDir>
 #include <QFile>
