@@ -1,8 +1,10 @@
 #include "export/h5sink.h"
 
+#include "export/chunkdeflate.h"
 #include "export/h5file.h"
 #include "export/outputfacts.h"
 #include "recording/attributes.h"
+#include "system/workerpool.h"
 
 #include <algorithm>
 #include <hdf5.h>
@@ -86,12 +88,18 @@ bool putFacts(hid_t root, const OutputFacts &f)
         && putString(root, fact::programVersion, f.programVersion);
 }
 
-// An empty, growable column of doubles in chunks of one block, or of the
-// whole column when it is shorter (a chunk takes its full room on disk).
-hid_t createColumn(hid_t file, const char *name, bool compress, qint64 records)
+// Chunks of one block, or of the whole column when it is shorter (a chunk
+// takes its full room on disk).
+qint64 chunkLength(qint64 records)
+{
+    return qBound<qint64>(1, records, ColumnSink::kBlockRecords);
+}
+
+// An empty, growable column of doubles in chunks of `chunkRecords`.
+hid_t createColumn(hid_t file, const char *name, bool compress, qint64 chunkRecords)
 {
     const hsize_t none = 0, unlimited = H5S_UNLIMITED;
-    const hsize_t chunk = hsize_t(qBound<qint64>(1, records, ColumnSink::kBlockRecords));
+    const hsize_t chunk = hsize_t(chunkRecords);
     const Hid space{H5Screate_simple(1, &none, &unlimited), H5Sclose};
     const Hid create{H5Pcreate(H5P_DATASET_CREATE), H5Pclose};
     const Hid access{H5Pcreate(H5P_DATASET_ACCESS), H5Pclose};
@@ -134,6 +142,7 @@ bool H5Sink::closeSets()
 
 void H5Sink::abandon()
 {
+    deflater_.reset();
     if (file_ >= 0)
         discardH5Writes(file_);
     closeSets();
@@ -157,9 +166,14 @@ ErrorCode H5Sink::begin(const PassContext &ctx)
     startColumns(facts.columns.size());
     if (!reserveH5Space(file_, reserveFor(rows * facts.columns.size(), options_.compress)))
         return FailedToWrite;
+    chunkRecords_ = chunkLength(rows);
+    std::fill(std::begin(extents_), std::end(extents_), 0);
+    if (options_.compress)
+        deflater_.reset(new ChunkDeflater(int(chunkRecords_), kDeflateLevel, workersPerConversion(),
+                                          [this](const DeflatedChunk &c) { return writeChunk(c); }));
     for (int k = 0; k < facts.columns.size(); ++k) {
         const OutputColumn &c = facts.columns[k];
-        sets_[k] = createColumn(file_, c.name.constData(), options_.compress, rows);
+        sets_[k] = createColumn(file_, c.name.constData(), options_.compress, chunkRecords_);
         if (sets_[k] < 0 || !putString(sets_[k], "unit", c.unit)
             || (c.channel >= 0 && !putInts(sets_[k], "channel", {c.channel}, true)))
             return FailedToWrite;
@@ -169,6 +183,11 @@ ErrorCode H5Sink::begin(const PassContext &ctx)
 
 ErrorCode H5Sink::append(qint64 at, int n)
 {
+    // A block is one chunk (a column shorter than a block is one chunk
+    // too); one that is not, should the rows outnumber the count foreseen,
+    // goes through the library's filters.
+    if (deflater_ && at % chunkRecords_ == 0 && n <= chunkRecords_)
+        return appendDeflated(at, n);
     const hsize_t start = hsize_t(at), count = hsize_t(n), size = start + count;
     const Hid memory{H5Screate_simple(1, &count, nullptr), H5Sclose};
     if (memory < 0)
@@ -180,12 +199,42 @@ ErrorCode H5Sink::append(qint64 at, int n)
         if (space < 0 || H5Sselect_hyperslab(space, H5S_SELECT_SET, &start, nullptr, &count, nullptr) < 0
             || H5Dwrite(sets_[k], H5T_NATIVE_DOUBLE, memory, space, H5P_DEFAULT, column(k)) < 0)
             return FailedToWrite;
+        extents_[k] = size;
     }
+    return NoError;
+}
+
+ErrorCode H5Sink::appendDeflated(qint64 at, int n)
+{
+    for (int k = 0; k < columnCount(); ++k)
+        if (const ErrorCode code = deflater_->add(k, at, column(k), n))
+            return code;
+    return NoError;
+}
+
+// The dataset grows to hold the chunk's rows, then takes its filtered
+// bytes as they are: filter mask 0, every filter of the pipeline applied.
+ErrorCode H5Sink::writeChunk(const DeflatedChunk &chunk)
+{
+    const hid_t set = sets_[chunk.column];
+    const hsize_t offset = hsize_t(chunk.offset), size = offset + hsize_t(chunk.values);
+    if (size > extents_[chunk.column]) {
+        if (H5Dset_extent(set, &size) < 0)
+            return FailedToWrite;
+        extents_[chunk.column] = size;
+    }
+    if (H5Dwrite_chunk(set, H5P_DEFAULT, 0, &offset, chunk.bytes, chunk.data) < 0)
+        return FailedToWrite;
     return NoError;
 }
 
 ErrorCode H5Sink::close()
 {
+    if (deflater_ && deflater_->finish()) {
+        abandon();
+        return FailedToWrite;
+    }
+    deflater_.reset();
     if (!closeSets() || !flushH5File(file_)) {
         abandon();
         return FailedToWrite;

@@ -5,8 +5,12 @@
 
 #include "export/columnsink.h"
 
+#include <memory>
 
 namespace vorun {
+
+class ChunkDeflater;
+struct DeflatedChunk;
 
 class H5Sink : public ColumnSink {
 public:
@@ -27,8 +31,15 @@ protected:
 
 private:
     bool closeSets();
+    // --compress: the block's chunks are filtered on the workers and
+    // written as they are, in order.
+    ErrorCode appendDeflated(qint64 at, int n);
+    ErrorCode writeChunk(const DeflatedChunk &chunk);
 
     std::int64_t sets_[kMaxColumns];
+    std::uint64_t extents_[kMaxColumns] = {};
+    qint64 chunkRecords_ = 0;
+    std::unique_ptr<ChunkDeflater> deflater_;
 };
 
 } // namespace vorun
