@@ -18,6 +18,27 @@ void releaseH5Memory()
     H5garbage_collect();
 }
 
+bool holdH5MetadataCache(std::int64_t file)
+{
+    H5AC_cache_config_t config;
+    config.version = H5AC__CURR_CACHE_CONFIG_VERSION;
+    if (H5Fget_mdc_config(file, &config) < 0)
+        return false;
+    // The cache counts the nodes' size on disk, a small part of what the
+    // library holds of them in memory: 64 KiB keep the process within a
+    // megabyte or two however long the file, and a node that had to leave
+    // comes back from the system's page cache when the column grows again.
+    constexpr std::size_t kSize = std::size_t(64) << 10;
+    config.set_initial_size = true;
+    config.initial_size = kSize;
+    config.min_size = kSize;
+    config.max_size = kSize;
+    config.incr_mode = H5C_incr__off;
+    config.flash_incr_mode = H5C_flash_incr__off;
+    config.decr_mode = H5C_decr__off;
+    return H5Fset_mdc_config(file, &config) >= 0;
+}
+
 void quietH5Errors()
 {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);

@@ -44,6 +44,13 @@ void releaseReserve(const QByteArray &name);
 // that is given up (write failure, full disk, cancel) is redirected first.
 void discardH5Writes(std::int64_t file);
 
+// Holds the library's cache of the file's metadata at a small fixed size.
+// Left to itself the cache grows with the chunk index (its B-tree nodes),
+// and so with the length of the recording; the writers append chunk after
+// chunk and never look back, so the index's old nodes can leave it. False
+// when the library refused.
+bool holdH5MetadataCache(std::int64_t file);
+
 // Hands back the memory the library keeps on its free lists for reuse (a
 // block's conversion buffer, metadata): a writer calls it when its file is
 // closed, so that nothing of a conversion stays behind in a long-lived

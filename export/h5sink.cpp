@@ -155,7 +155,7 @@ ErrorCode H5Sink::begin(const PassContext &ctx)
 {
     quietH5Errors();
     file_ = H5Fcreate(fileName_.constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-    if (file_ < 0)
+    if (file_ < 0 || !holdH5MetadataCache(file_))
         return CantCreateOutputFile;
     const OutputFacts facts = outputFacts(ctx, options_, recording_);
     const Hid root{H5Gopen2(file_, "/", H5P_DEFAULT), H5Gclose};

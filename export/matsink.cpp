@@ -119,7 +119,7 @@ ErrorCode MatSink::begin(const PassContext &ctx)
     if (!mat_)
         return CantCreateOutputFile;
     file_ = openH5File(fileName_);
-    if (file_ < 0)
+    if (file_ < 0 || !holdH5MetadataCache(file_))
         return CantCreateOutputFile;
     const OutputFacts facts = outputFacts(ctx, options_, recording_);
     if (!reserveH5Space(file_, reserveFor(outputRows(ctx, options_) * facts.columns.size())))
