@@ -85,6 +85,63 @@ double ExactSum::takeMean(std::uint64_t n)
     return r;
 }
 
+void ExactSum::add(const ExactSum &other)
+{
+    ExactSum o(other);
+    o.propagate();
+    propagate();
+    // Both now hold chunks below 2^32 (the top one a sign of -1 at most),
+    // so a limb's sum is far from its bounds and carries may wait again.
+    for (int i = o.lo_; i <= o.hi_; ++i)
+        limb_[i] += o.limb_[i];
+    if (o.lo_ < lo_)
+        lo_ = o.lo_;
+    if (o.hi_ > hi_)
+        hi_ = o.hi_;
+    pending_ = 2;
+    specials_ |= o.specials_;
+    signs_ &= o.signs_;
+}
+
+double ExactSum::quotient(std::uint32_t mul, std::uint64_t div) const
+{
+    ExactSum c(*this);
+    c.propagate();
+    if (mul != 1) {
+        // Chunks below 2^32 times mul below 2^31 stay inside 63 bits; the
+        // carries then spread the product over the limbs above.
+        for (int i = c.lo_; i <= c.hi_; ++i)
+            c.limb_[i] *= std::int64_t(mul);
+        c.propagate();
+    }
+    return c.takeMean(div);
+}
+
+void ExactSum::exactValue(std::vector<std::uint32_t> &magnitude, bool &negative) const
+{
+    ExactSum c(*this);
+    c.propagate();
+    magnitude.clear();
+    negative = false;
+    if (c.lo_ > c.hi_)
+        return;
+    negative = c.limb_[c.hi_] < 0;
+    std::uint64_t carry = 1;
+    for (int i = 0; i <= c.hi_; ++i) {
+        std::uint64_t v = i >= c.lo_ ? std::uint64_t(c.limb_[i]) & std::uint64_t(kChunkMask) : 0;
+        if (negative) {
+            v = (~v & std::uint64_t(kChunkMask)) + carry;
+            carry = v >> 32;
+            v &= std::uint64_t(kChunkMask);
+        }
+        magnitude.push_back(std::uint32_t(v));
+    }
+    while (!magnitude.empty() && magnitude.back() == 0)
+        magnitude.pop_back();
+    if (magnitude.empty())
+        negative = false;
+}
+
 // The accumulated sum divided by n, rounded to nearest, ties to even.
 double ExactSum::roundedQuotient(std::uint64_t n)
 {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vorun {
 
@@ -56,6 +57,19 @@ public:
         if (++pending_ == kCarryEvery)
             propagate();
     }
+
+    // Adds the values another sum holds, as if each had been added here.
+    void add(const ExactSum &other);
+
+    // The sum times mul (below 2^31) divided by div (>= 1), rounded once to
+    // the nearest double (ties to even), with the specials of takeMean();
+    // the sum stays. quotient(1, n) is the mean of n values.
+    double quotient(std::uint32_t mul, std::uint64_t div) const;
+
+    // The exact sum of the finite values added, as a whole number of
+    // 2^-1074: its magnitude in 32-bit chunks, the lowest first (empty for
+    // zero), and its sign.
+    void exactValue(std::vector<std::uint32_t> &magnitude, bool &negative) const;
 
     // A NaN was added since the last take.
     bool hasNaN() const { return specials_ & kNaN; }
