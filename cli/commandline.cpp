@@ -57,9 +57,11 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption minMax(QStringLiteral("min-max"), QStringLiteral("With --average: each channel's minimum and maximum per row after its mean."));
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), QStringLiteral("Folder for the outputs (default: beside each recording)."), QStringLiteral("DIR"));
     const QCommandLineOption info(QStringLiteral("info"), QStringLiteral("Print each recording's summary instead of converting."));
+    const QCommandLineOption stats(QStringLiteral("stats"), QStringLiteral("Print each channel's count, minimum, maximum, mean, RMS, SD and (channel 0) charge over the range instead of converting."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write one JSON document of the run to stdout (with --info, --stats or a conversion)."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress bar and no line per written file."));
     const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Files converted at once (default: as many as the CPUs this process may use, fewer when memory is short)."), QStringLiteral("N"));
-    parser.addOptions({format, compress, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, quiet, jobs});
+    parser.addOptions({format, compress, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, stats, json, quiet, jobs});
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Recordings or folders of recordings."), QStringLiteral("PATH..."));
 
     if (!parser.parse(arguments))
@@ -161,6 +163,8 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
         o.jobs = int(v);
     }
     o.info = parser.isSet(info);
+    o.stats = parser.isSet(stats);
+    o.json = parser.isSet(json);
     o.quiet = parser.isSet(quiet);
     c.outcome = CommandLine::Run;
     return c;

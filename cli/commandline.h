@@ -14,6 +14,8 @@ struct CliOptions {
     QStringList paths;     // recordings or folders, as given
     QString outputDir;     // empty: beside each recording
     bool info = false;
+    bool stats = false;    // print each recording's figures of the range instead of converting
+    bool json = false;     // one JSON document of the run on stdout instead of lines
     bool quiet = false;
     int jobs = 0;          // files converted at once; 0: as many as CPUs and memory allow
 };

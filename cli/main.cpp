@@ -2,9 +2,13 @@
 // with the same core and the same rules as the window.
 
 #include "cli/commandline.h"
+#include "cli/report.h"
 #include "cli/terminalprogress.h"
 #include "export/convert.h"
+#include "export/averagesink.h"
 #include "export/estimate.h"
+#include "export/jsonfacts.h"
+#include "export/stats.h"
 #include "export/plan.h"
 #include "system/filename.h"
 #include "recording/format.h"
@@ -18,6 +22,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextCodec>
 
 #include <chrono>
@@ -58,14 +64,18 @@ void printErr(const QString &line)
 // write stops the lines.
 bool g_stdoutGone = false;
 
-void printOut(const QString &text)
+void printOut(const QByteArray &bytes)
 {
     if (g_stdoutGone)
         return;
-    const QByteArray bytes = vorun::encodeFileName(text);
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
         || std::fflush(stdout) != 0)
         g_stdoutGone = true;
+}
+
+void printOut(const QString &text)
+{
+    printOut(vorun::encodeFileName(text));
 }
 
 // Memory one conversion may take at its peak (the walk's window of the
@@ -100,11 +110,15 @@ int defaultJobs()
 // adds to it, and the conversion's result once it ran.
 struct FileJob {
     vorun::PlannedFile *plan = nullptr;
-    QStringList notes;      // stderr lines before the result (a warning)
-    QString info;           // --info: the summary for stdout
+    QStringList notes;      // warnings for stderr before the result, after the file's path
+    QString info;           // --info, --stats: the summary and the figures for stdout
+    QJsonObject json;       // --json: the file's entry
+    QString failure;        // --stats: why the figures could not be had
+    int failureCode = 0;
     bool convert = false;
     bool started = false;   // under Batch::mutex when workers run
     bool finished = false;
+    bool reported = false;  // its lines went out
     vorun::ConvertResult result;
 
     const QString &path() const { return plan->recording; }
@@ -154,6 +168,32 @@ struct Batch {
     }
 };
 
+// The run's JSON document: one entry per recording reported, in name
+// order, each with what was asked of it (summary, estimate, range and
+// figures, output) and its notes and failure.
+QByteArray runJson(const Batch &batch, const CliOptions &cli, const QStringList &notes)
+{
+    QJsonArray files;
+    for (const FileJob &f : batch.files) {
+        if (!f.reported)
+            continue;
+        QJsonObject o = f.json;
+        o.insert(QStringLiteral("path"), f.path());
+        o.insert(QStringLiteral("notes"), QJsonArray::fromStringList(f.notes));
+        if (!o.contains(QStringLiteral("error")))
+            o.insert(QStringLiteral("error"), QJsonValue(QJsonValue::Null));
+        files.append(o);
+    }
+    QJsonObject doc;
+    doc.insert(QStringLiteral("program"), QStringLiteral("vorun-convert"));
+    doc.insert(QStringLiteral("program_version"), QStringLiteral(VORUN_VERSION));
+    doc.insert(QStringLiteral("mode"), cli.stats ? QStringLiteral("stats") : cli.info ? QStringLiteral("info")
+                                                                                 : QStringLiteral("convert"));
+    doc.insert(QStringLiteral("files"), files);
+    doc.insert(QStringLiteral("notes"), QJsonArray::fromStringList(notes));
+    return QJsonDocument(doc).toJson(QJsonDocument::Indented);
+}
+
 // Converts (or with --info describes) every recording the paths name, up to
 // cli.jobs at a time; a failed file is reported and the others go on. What
 // is printed, and the exit status, are those of converting the files one
@@ -169,18 +209,22 @@ int convertAll(const CliOptions &cli)
     request.paths = cli.paths;
     request.options = options;
     request.outputDir = cli.outputDir;
-    request.describeOnly = cli.info;
+    request.describeOnly = cli.info || cli.stats;
     request.stop = [] { return TerminalProgress::interrupted(); };
     vorun::RunPlan plan = vorun::planRun(request);
 
     int failures = 0;
+    QStringList runNotes; // lines of the run, not of one file
     for (const QString &name : qAsConst(plan.unnamed)) {
-        printErr(name + QStringLiteral(": the name cannot be represented in this locale's encoding"));
+        runNotes << name + QStringLiteral(": the name cannot be represented in this locale's encoding");
+        printErr(runNotes.last());
         ++failures;
     }
     // A warning, like the notes of a partial recording: --quiet keeps it.
-    for (const QString &folder : qAsConst(plan.emptyFolders))
-        printErr(QStringLiteral("%1: no recordings in this folder").arg(folder));
+    for (const QString &folder : qAsConst(plan.emptyFolders)) {
+        runNotes << QStringLiteral("%1: no recordings in this folder").arg(folder);
+        printErr(runNotes.last());
+    }
     if (plan.stopped)
         return kExitSignalBase + TerminalProgress::interruptSignal();
 
@@ -196,22 +240,44 @@ int convertAll(const CliOptions &cli)
         // A warning, not progress: shown even with --quiet. --info shows it
         // in the summary itself.
         if (summary.trailingBytes > 0 && !cli.info)
-            f.notes << f.path() + QStringLiteral(": ") + vorun::incompleteNote(summary.trailingBytes);
-        if (cli.info) {
+            f.notes << vorun::incompleteNote(summary.trailingBytes);
+        if (cli.info || cli.stats) {
+            f.json.insert(QStringLiteral("summary"), vorun::summaryJson(summary));
             if (plan.files.size() > 1)
                 f.info = f.path() + QStringLiteral(":\n");
+        }
+        if (cli.info) {
             f.info += vorun::summaryText(summary);
             // The estimate in English, as every message of this program;
             // the locale of the machine plays no part.
-            QString estimate = vorun::estimateText(vorun::estimateOutput(f.path(), options),
-                                                   QLocale(QLocale::English, QLocale::UnitedStates));
+            const vorun::OutputEstimate e = vorun::estimateOutput(f.path(), options);
+            QString estimate = vorun::estimateText(e, QLocale(QLocale::English, QLocale::UnitedStates));
             // A terminal whose character set lacks the sign gets '~'.
             if (!QTextCodec::codecForLocale()->canEncode(estimate))
                 estimate.replace(QChar(0x2248), QLatin1Char('~'));
             if (!estimate.isEmpty())
                 f.info += estimate + QLatin1Char('\n');
-            continue;
+            if (e.valid)
+                f.json.insert(QStringLiteral("estimate"), estimateJson(e));
         }
+        if (cli.stats) {
+            // Read here, in name order, as --info reads: a signal ends it.
+            TerminalProgress progress(QFileInfo(f.path()).fileName(), !cli.quiet);
+            const vorun::StatsResult s = vorun::statsOfRecording(f.path(), options, &progress);
+            progress.done();
+            if (s.canceled)
+                return kExitSignalBase + TerminalProgress::interruptSignal();
+            if (!s.ok) {
+                const QString text = QString::fromLatin1(vorun::errorText(s.code));
+                f.failure = s.detail.isEmpty() ? text : text + QStringLiteral(": ") + s.detail;
+                f.failureCode = s.code;
+                continue;
+            }
+            f.info += statsText(s);
+            addStatsJson(f.json, s);
+        }
+        if (cli.info || cli.stats)
+            continue;
         if (f.plan->refusal != vorun::Refusal::None)
             continue;
         f.convert = true;
@@ -246,9 +312,13 @@ int convertAll(const CliOptions &cli)
     for (std::size_t i = 0; i < batch.files.size(); ++i) {
         FileJob &f = batch.files[i];
         overall.fraction(double(reported++) / double(batch.files.size()));
-        auto fail = [&](const QString &message) {
+        auto fail = [&](const QString &message, int code) {
             printErr(f.path() + QStringLiteral(": ") + message);
             ++failures;
+            QJsonObject error;
+            error.insert(QStringLiteral("code"), code ? QJsonValue(code) : QJsonValue(QJsonValue::Null));
+            error.insert(QStringLiteral("message"), message);
+            f.json.insert(QStringLiteral("error"), error);
         };
         if (!f.convert) {
             if (TerminalProgress::interrupted()) {
@@ -275,12 +345,17 @@ int convertAll(const CliOptions &cli)
                 Batch::run(f, jobs == 1 && !cli.quiet);
         }
         overall.done();
+        f.reported = true;
         for (const QString &note : f.notes)
-            printErr(note);
-        if (!f.info.isEmpty())
+            printErr(f.path() + QStringLiteral(": ") + note);
+        if (!f.info.isEmpty() && !cli.json)
             printOut(f.info);
         if (f.plan->refusal != vorun::Refusal::None) {
-            fail(vorun::refusalText(*f.plan));
+            fail(vorun::refusalText(*f.plan), f.plan->code);
+            continue;
+        }
+        if (!f.failure.isEmpty()) {
+            fail(f.failure, f.failureCode);
             continue;
         }
         if (!f.convert)
@@ -294,19 +369,30 @@ int convertAll(const CliOptions &cli)
         }
         if (!f.result.ok) {
             const QString text = QString::fromLatin1(vorun::errorText(f.result.code));
-            fail(f.result.detail.isEmpty() ? text : text + QStringLiteral(": ") + f.result.detail);
+            fail(f.result.detail.isEmpty() ? text : text + QStringLiteral(": ") + f.result.detail, f.result.code);
             continue;
         }
         written[i] = true;
         // Not an error, but data left out: said even with --quiet.
-        if (f.result.sheetLimitReached)
-            printErr(f.path() + QStringLiteral(": stopped after %1 sheets at %2 s of %3 s; raise --max-sheets")
-                                  .arg(f.result.sheets)
-                                  .arg(QString::number(f.result.stoppedAt, 'g', 10),
-                                       QString::number(f.result.rangeEnd, 'g', 10)));
-        if (!cli.quiet)
+        if (f.result.sheetLimitReached) {
+            const QString note = QStringLiteral("stopped after %1 sheets at %2 s of %3 s; raise --max-sheets")
+                                     .arg(f.result.sheets)
+                                     .arg(QString::number(f.result.stoppedAt, 'g', 10),
+                                          QString::number(f.result.rangeEnd, 'g', 10));
+            printErr(f.path() + QStringLiteral(": ") + note);
+            f.notes << note;
+        }
+        const Attributes &o = f.plan->options;
+        f.json.insert(QStringLiteral("output"), f.plan->output);
+        f.json.insert(QStringLiteral("rows"), double(o.averageSeconds > 0
+            ? vorun::AveragingSink::rowsOf(f.result.records, o.averageSeconds, o.samplePeriod)
+            : f.result.records));
+        f.json.insert(QStringLiteral("size"), double(QFileInfo(f.plan->output).size()));
+        if (!cli.quiet && !cli.json)
             printOut(f.plan->output + QLatin1Char('\n'));
     }
+    if (cli.json)
+        printOut(runJson(batch, cli, runNotes)); // UTF-8, as JSON is
     if (stopped)
         return kExitSignalBase + TerminalProgress::interruptSignal();
     return failures ? kExitFailed : 0;

@@ -57,6 +57,7 @@ ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
     const PassResult p = passInto(in, options, sink, monitor, r.pass);
     r.canceled = p.canceled;
     r.code = p.code;
+    r.records = p.records;
     if (!p.ok)
         return r;
     return commit(out, monitor, r);
@@ -76,6 +77,7 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
     const PassResult p = passInto(in, options, sink, monitor, r.pass);
     r.canceled = p.canceled;
     r.code = p.code;
+    r.records = p.records;
     if (!p.ok)
         return r;
     if (sink.sheetLimitReached() && (p.endedEarly || sink.refusedRow())) {
@@ -115,6 +117,7 @@ ConvertResult convertColumns(const QString &recording, AtomicOutput &out, const 
     sink.reset(); // a file not completed is closed here, before it is thrown away
     r.canceled = p.canceled;
     r.code = p.code;
+    r.records = p.records;
     if (!p.ok)
         return r;
     return commit(out, monitor, r);

@@ -15,6 +15,7 @@ struct ConvertResult {
     bool canceled = false;
     ErrorCode code = NoError;
     PassContext pass; // what the pass read (header, channel list, span)
+    qint64 records = 0; // records of the range the writer was given
     // Why it failed, where the code alone does not tell (translated in
     // context "MainWindow"); empty otherwise. A start past the end (code 9)
     // gives startPastEndReason().

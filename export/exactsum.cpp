@@ -56,6 +56,15 @@ void ExactSum::propagate()
     } else {
         hi_ = i - 1;
     }
+    // A sign above a full chunk is the same number one limb lower, and a
+    // zero on top is nothing: without this the sign of a negative sum
+    // would climb a limb at every call, and merged sums call it often.
+    while (hi_ > lo_ && limb_[hi_] == -1 && limb_[hi_ - 1] == kChunkMask) {
+        limb_[hi_] = 0;
+        limb_[--hi_] = -1;
+    }
+    while (hi_ >= lo_ && limb_[hi_] == 0)
+        --hi_;
 }
 
 void ExactSum::clear()
@@ -146,6 +155,8 @@ void ExactSum::exactValue(std::vector<std::uint32_t> &magnitude, bool &negative)
 double ExactSum::roundedQuotient(std::uint64_t n)
 {
     propagate();
+    if (hi_ < lo_)
+        return 0.0; // the values cancelled exactly
     // The magnitude, chunk by chunk; a negative sum is negated in place.
     const bool negative = limb_[hi_] < 0;
     if (negative) {

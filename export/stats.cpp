@@ -7,6 +7,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <type_traits>
 
 namespace vorun {
 
@@ -162,6 +164,27 @@ void StatsAccumulator::add(const StatsAccumulator &other)
     records_ += other.records_;
 }
 
+void StatsAccumulator::save(std::vector<char> &out) const
+{
+    static_assert(std::is_trivially_copyable<Channel>::value, "the sums travel as bytes");
+    out.resize(sizeof records_ + channels_.size() * sizeof(Channel));
+    std::memcpy(out.data(), &records_, sizeof records_);
+    if (!channels_.empty())
+        std::memcpy(out.data() + sizeof records_, channels_.data(), channels_.size() * sizeof(Channel));
+}
+
+bool StatsAccumulator::addSaved(const char *data, std::size_t n)
+{
+    if (n != sizeof records_ + channels_.size() * sizeof(Channel))
+        return false;
+    StatsAccumulator part(list_);
+    std::memcpy(&part.records_, data, sizeof records_);
+    if (!channels_.empty())
+        std::memcpy(part.channels_.data(), data + sizeof records_, channels_.size() * sizeof(Channel));
+    add(part);
+    return true;
+}
+
 QVector<ChannelStats> StatsAccumulator::results(qint16 samplePeriod) const
 {
     QVector<ChannelStats> out;
@@ -218,11 +241,34 @@ QVector<ChannelStats> statsOfRecords(const unsigned char *records, qint64 count,
 
 namespace {
 
+// A block of records on a worker of the walk: its sums, as bytes, are the
+// block's "text", which the walk hands back in record order (and only for
+// the blocks up to a cancel or the stop rule).
+class StatsFormatter : public BlockFormatter {
+public:
+    explicit StatsFormatter(const QVector<int> &list) : list_(list) {}
+    bool format(const unsigned char *records, qint64 count, std::size_t recordBytes, std::vector<char> &out) override
+    {
+        StatsAccumulator acc(list_);
+        double cells[kSlots];
+        for (qint64 i = 0; i < count; ++i, records += recordBytes) {
+            std::memcpy(cells, records, recordBytes);
+            acc.add(cells + 1);
+        }
+        acc.save(out);
+        return true;
+    }
+
+private:
+    QVector<int> list_;
+};
+
 class StatsSink : public RecordSink {
 public:
     ErrorCode begin(const PassContext &ctx) override
     {
-        acc = StatsAccumulator(ctx.channelList);
+        list = ctx.channelList;
+        acc = StatsAccumulator(list);
         return NoError;
     }
     ErrorCode record(const double *cells) override
@@ -230,6 +276,12 @@ public:
         acc.add(cells + 1);
         return NoError;
     }
+    std::unique_ptr<BlockFormatter> blockFormatter() override { return std::make_unique<StatsFormatter>(list); }
+    ErrorCode writeText(const char *data, std::size_t n) override
+    {
+        return acc.addSaved(data, n) ? NoError : InternalFileError;
+    }
+    QVector<int> list;
     StatsAccumulator acc;
 };
 

@@ -26,6 +26,7 @@ ErrorCode readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
     copyHeaderFields(h, info);
     info.valid = true;
     info.trailingBytes = trailingBytesOf(file.size(), h.channels);
+    info.recordCount = qMax<qint64>(0, file.size() - kFrameSize - info.trailingBytes) / recordSizeOf(h.channels);
     double duration = 0.0;
     const ErrorCode code = readDuration(file, h.channels, duration);
     if (code == NoError)

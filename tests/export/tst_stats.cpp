@@ -95,6 +95,7 @@ private slots:
     void againstReference();
     void channelsAndRange();
     void mergedParts();
+    void blockWalk();
     void failures_data();
     void failures();
 
@@ -211,6 +212,36 @@ void TestStats::mergedParts()
     }
     QCOMPARE(whole[0].nanCount, qint64(1));
     QVERIFY(std::isnan(whole[1].sd));
+}
+
+// A long range is summed in blocks on the walk's workers and merged in
+// record order: the figures are those of one thread, bit for bit, also
+// for negative sums merged many times over and a cut at the stop rule.
+void TestStats::blockWalk()
+{
+    RecordingBuilder b;
+    b.channels(2, 0x03).samplePeriod(1);
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        b.record(i == 15000 ? 99.0 : i * 1e-4, {-1.0 - i * 1e-7, i % 3 ? -1e-9 * i : kNaN});
+    const QString path = writeFixture(b, dir_.path());
+    const QByteArray bytes = b.bytes();
+    // The stop rule ends the range after the record stamped past the
+    // duration (the last record's 1.9999 s): records 0 to 15000.
+    const QVector<ChannelStats> want = statsOfRecords(reinterpret_cast<const unsigned char *>(bytes.constData()) + 512,
+                                                      15001, {0, 1}, 1);
+    const BlockWalk saved = vorun::blockWalk();
+    setBlockWalk({100, 200, 3});
+    const StatsResult r = statsOfRecording(path, Attributes(), nullptr);
+    setBlockWalk(saved);
+    QVERIFY(r.ok);
+    QCOMPARE(r.records, qint64(15001));
+    for (int k = 0; k < 2; ++k) {
+        QCOMPARE(r.channels[k].count, want[k].count);
+        for (const auto field : {&ChannelStats::min, &ChannelStats::max, &ChannelStats::mean, &ChannelStats::rms,
+                                 &ChannelStats::sd, &ChannelStats::chargeUc})
+            QVERIFY2(same(r.channels[k].*field, want[k].*field), qPrintable(hex(r.channels[k].*field) + " != " + hex(want[k].*field)));
+    }
 }
 
 void TestStats::failures_data()
