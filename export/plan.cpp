@@ -76,6 +76,11 @@ const OptionConflict kOptionConflicts[] = {
      },
      "--separator ' ' cannot go with --time datetime: a date and time holds a space",
      QT_TRANSLATE_NOOP("MainWindow", "A space cannot separate the fields of dates and times: choose another separator")},
+    // The figures are those of the records, not of averaged rows.
+    {[](const Attributes &, const OptionNames &n) {
+         return n.contains(QStringLiteral("stats")) && n.contains(QStringLiteral("average"));
+     },
+     "--average cannot go with --stats: the figures are those of the records of the range", nullptr},
 };
 
 bool applies(const OptionRule &rule, OutputFormat format)

@@ -66,6 +66,8 @@ private Q_SLOTS:
         row("min-max alone", {"--min-max"}, "--min-max needs --average", false);
         row("min-max with average 0", {"--average", "0", "--min-max"}, "--min-max needs --average", false);
         row("min-max with average", {"--format", "mat", "--average", "0.5", "--min-max"}, "", true);
+        row("stats of averaged rows", {"--stats", "--average", "0.001"}, "--average cannot go with --stats", false);
+        row("stats with a JSON document", {"--stats", "--json", "--start", "2"}, "", true);
         row("comma named with decimal comma", {"--decimal-comma", "--separator", ","},
             "--separator , cannot go with --decimal-comma", false);
         row("decimal comma alone", {"--decimal-comma"}, "", true);
