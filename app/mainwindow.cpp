@@ -450,11 +450,6 @@ void MainWindow::on_swapFileError(int code)
     errorCode = code;
 }
 
-QString MainWindow::errorString() const
-{
-    return tr(vorun::errorText(errorCode));
-}
-
 void MainWindow::setBusy(bool on)
 {
     busy = on;

@@ -55,7 +55,6 @@ public:
     void fillAttributes(SwapFileInfo &info);
     void fillFileInfo(SwapFileInfo &info);
     bool startConversion(QString &fileName, QString &message);
-    QString errorString() const;
     static void setProgress(double f);
 
     void setFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }

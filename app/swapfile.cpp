@@ -1,12 +1,8 @@
 #include "app/swapfile.h"
 
 #include "export/convert.h"
-#include "export/csvsink.h"
-#include "export/xlsx/workbook.h"
-#include "export/xlsxsink.h"
 #include "recording/format.h"
 #include "recording/header.h"
-#include "recording/pass.h"
 #include "recording/summary.h"
 
 #include <QCoreApplication>
@@ -54,19 +50,6 @@ static vorun::RecordingHeader headerOf(const SwapFile &f)
     vorun::RecordingHeader h;
     vorun::copyHeaderFields(f, h);
     return h;
-}
-
-bool SwapFile::readHeader()
-{
-    vorun::RecordingHeader h = headerOf(*this);
-    const int code = vorun::readHeader(file, h);
-    vorun::copyHeaderFields(h, *this);
-    if (code) {
-        emit swapFileError(code);
-        return false;
-    }
-    channelList = vorun::channelListOf(channelMask).toList();
-    return true;
 }
 
 SwapFileInfo SwapFile::swapFileInfo(QString &fileName)
@@ -124,29 +107,6 @@ void SwapFile::takePass(const vorun::PassContext &state)
     duration = state.duration;
 }
 
-bool SwapFile::runPass(QString &fileName, Attributes &attributes, vorun::RecordSink &sink)
-{
-    showDialog();
-    file.setFileName(fileName);
-    vorun::PassContext state;
-    state.header = headerOf(*this);
-    Monitor monitor(*this);
-    const vorun::PassResult r = vorun::runPass(file, attributes, sink, &monitor, state);
-    takePass(state);
-
-    if (!r.ok && !r.canceled) {
-        disposeDialog();
-        emit swapFileError(r.code);
-        return false;
-    }
-    if (conversionDialog) {
-        conversionDialog->setValue(100);
-        disposeDialog();
-    }
-    QCoreApplication::processEvents();
-    return r.ok;
-}
-
 bool SwapFile::convert(QString &fileName, const QString &output, Attributes &attributes,
                        void (*saveProgress)(double))
 {
@@ -159,23 +119,4 @@ bool SwapFile::convert(QString &fileName, const QString &output, Attributes &att
         emit swapFileError(result.code);
     QCoreApplication::processEvents();
     return result.ok;
-}
-
-bool SwapFile::toCsv(QString &fileName, Attributes &attributes, QIODevice &output)
-{
-    vorun::CsvSink sink(output, attributes);
-    return runPass(fileName, attributes, sink);
-}
-
-
-bool SwapFile::toExel(QString &fileName, Attributes &attributes, SimpleXlsx::CWorkbook &workbook)
-{
-    canceled = false;
-    vorun::XlsxSink sink(workbook, attributes);
-    return runPass(fileName, attributes, sink);
-}
-
-void SwapFile::addCellNames(SimpleXlsx::CWorksheet *sheet)
-{
-    vorun::XlsxSink::writeNames(sheet, channelList.toVector());
 }

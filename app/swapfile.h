@@ -12,20 +12,10 @@
 #include <QObject>
 #include <QString>
 
-class QIODevice;
 namespace vorun {
 struct PassContext;
 }
 class QProgressDialog;
-
-namespace SimpleXlsx {
-class CWorkbook;
-class CWorksheet;
-}
-namespace vorun {
-class RecordSink;
-struct ConvertResult;
-}
 
 class SwapFile : public QObject
 {
@@ -37,8 +27,6 @@ public:
 
     // The summary of a recording; emits the code of any failure.
     SwapFileInfo swapFileInfo(QString &fileName);
-    // Reads and checks the header of the open `file`.
-    bool readHeader();
 
     // One whole conversion through the core's conversion call, the one
     // vorun-convert makes: the recording into `output`, replaced only when
@@ -48,12 +36,6 @@ public:
     // failure; a cancel sets `canceled`.
     bool convert(QString &fileName, const QString &output, Attributes &attributes,
                  void (*saveProgress)(double));
-
-    // Writers. The output belongs to the caller, who commits it (QSaveFile)
-    // only when the writer returned true.
-    bool toCsv(QString &fileName, Attributes &attributes, QIODevice &output);
-    bool toExel(QString &fileName, Attributes &attributes, SimpleXlsx::CWorkbook &workbook);
-    void addCellNames(SimpleXlsx::CWorksheet *sheet);
 
     qint32 version = 2;
     qint32 reserved = 12;
@@ -83,8 +65,6 @@ signals:
 
 private:
     class Monitor;
-    // The pass shared by both writers: dialog, walk, events, cancel.
-    bool runPass(QString &fileName, Attributes &attributes, vorun::RecordSink &sink);
     void showDialog();
     void disposeDialog();
     // Takes over what a pass read: the header, the channels, the duration.

@@ -246,9 +246,4 @@ QString refusalText(const PlannedFile &file)
     return QString();
 }
 
-bool sameOutput(const QString &a, const QString &b)
-{
-    return outputKey(a) == outputKey(b);
-}
-
 } // namespace vorun

@@ -118,9 +118,4 @@ RunPlan planRun(const PlanRequest &request);
 // recording's name.
 QString refusalText(const PlannedFile &file);
 
-// True when two paths name one file: the same folder (device and inode, or
-// the same resolved path where the folder does not exist) and the same name
-// by its bytes.
-bool sameOutput(const QString &a, const QString &b);
-
 } // namespace vorun

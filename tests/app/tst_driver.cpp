@@ -205,16 +205,16 @@ void TestDriver::failures_data()
     QTest::addColumn<int>("version");
     QTest::addColumn<QString>("blocker"); // a folder where the output goes
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message");
     for (bool xlsx : {false, true}) {
         const char *f = xlsx ? "xlsx: " : "csv: ";
-        QTest::addRow("%swrong version", f) << xlsx << "rec.vorun" << 3 << "" << 1 << "";
-        QTest::addRow("%stoo many channels", f) << xlsx << "rec.vorun" << -4 << "" << 11 << "";
+        QTest::addRow("%swrong version", f) << xlsx << "rec.vorun" << 3 << "" << 1 << "Wrong file version";
+        QTest::addRow("%stoo many channels", f) << xlsx << "rec.vorun" << -4 << "" << 11 << "Wrong number of channels";
         QTest::addRow("%soutput would be the recording", f) << xlsx << (xlsx ? "rec.xlsx" : "rec.csv") << 2 << "" << 3
-                                                            << ": the output would replace the recording";
+                                                            << "Can't create output file: the output would replace the recording";
         // No file can replace a folder: refused before any conversion work.
         QTest::addRow("%starget is a folder", f) << xlsx << "rec.vorun" << 2 << (xlsx ? "rec.xlsx" : "rec.csv") << 3
-                                                 << ": a folder has the output's name";
+                                                 << "Can't create output file: a folder has the output's name";
     }
 }
 
@@ -225,7 +225,7 @@ void TestDriver::failures()
     QFETCH(int, version);
     QFETCH(QString, blocker);
     QFETCH(int, code);
-    QFETCH(QString, reason);
+    QFETCH(QString, message);
     RecordingBuilder b;
     if (version == -4)
         b.channels(4, 0x0f); // refused header
@@ -240,8 +240,7 @@ void TestDriver::failures()
     child<QRadioButton>(w, xlsx ? "radioButtonXlsx" : "radioButtonCsv")->setChecked(true);
     w.on_start();
     QCOMPARE(w.errorCode, code);
-    QVERIFY(!w.errorString().isEmpty());
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1%2</font>").arg(w.errorString(), reason));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(message.toHtmlEscaped()));
     QStringList expected{recording};
     if (!blocker.isEmpty()) {
         expected << blocker;

@@ -1,5 +1,5 @@
 // The window's form, the recording summary, the option controls and
-// fillAttributes, drops, the status click and the error messages.
+// fillAttributes, drops and the status click.
 
 #include "appfixture.h"
 #include "widgets/lengthvalidator.h"
@@ -49,8 +49,6 @@ private slots:
     void drop_data();
     void drop();
     void missingNameOnStart();
-    void errorMessages_data();
-    void errorMessages();
     void statusClick_data();
     void statusClick();
     void languageChangeKeepsTitle();
@@ -456,38 +454,6 @@ void TestMainWindow::missingNameOnStart()
         QCOMPARE(start->isEnabled(), startEnabled);
     }
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"rec.vorun"});
-}
-
-void TestMainWindow::errorMessages_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("0") << 0 << "";
-    QTest::newRow("1") << 1 << "Wrong file version";
-    QTest::newRow("2") << 2 << "Can't open file";
-    QTest::newRow("3") << 3 << "Can't create output file";
-    QTest::newRow("4") << 4 << "Can't save file";
-    QTest::newRow("5") << 5 << "Can't remove file";
-    QTest::newRow("6") << 6 << "Failed to write to file";
-    QTest::newRow("7") << 7 << "Failed to read file";
-    QTest::newRow("8") << 8 << "Wrong read length";
-    QTest::newRow("9") << 9 << "File mapping error";
-    QTest::newRow("10") << 10 << "Internal file error";
-    QTest::newRow("11") << 11 << "Wrong number of channels";
-    QTest::newRow("12") << 12 << "The range holds no records";
-    QTest::newRow("13") << 13 << "Internal file error";
-    QTest::newRow("-1") << -1 << "Internal file error";
-}
-
-void TestMainWindow::errorMessages()
-{
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    MainWindow w;
-    w.on_swapFileError(5);
-    w.on_swapFileError(code); // the last code wins
-    QCOMPARE(w.errorCode, code);
-    QCOMPARE(w.errorString(), message);
 }
 
 void TestMainWindow::statusClick_data()

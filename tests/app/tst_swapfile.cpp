@@ -1,11 +1,12 @@
-// SwapFile, the window's face of the reader: summary, signal codes, the CSV
-// writer under its progress dialog, and Cancel.
+// SwapFile, the window's face of the reader: summary, signal codes, a
+// conversion under its progress dialog, and Cancel.
 
 #include "app/swapfile.h"
+#include "recording/format.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QApplication>
-#include <QBuffer>
+#include <QDir>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,69 +84,71 @@ private Q_SLOTS:
         QCOMPARE(spy2.first().first().toInt(), 2);
     }
 
-    void toCsv()
+    void convertCsv()
     {
         RecordingBuilder b;
         b.channels(1, 0x02).samplePeriod(10).ramp(2500);
         QString path = write(b, QStringLiteral("c.vorun"));
+        const QString target = dir.filePath(QStringLiteral("c.csv"));
         SwapFile f;
         f.progressLabel = QStringLiteral("Converting...");
         QSignalSpy spy(&f, &SwapFile::swapFileError);
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
         Attributes a;
         a.addHeader = true;
-        QVERIFY(f.toCsv(path, a, out));
+        QVERIFY(f.convert(path, target, a, nullptr));
         QVERIFY(spy.isEmpty());
         QVERIFY(!f.conversionDialog);
         QCOMPARE(f.duration, 2499 * 0.001);
-        const QList<QByteArray> lines = out.data().split('\n');
+        QFile out(target);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = out.readAll().split('\n');
         QCOMPARE(lines.size(), 2502);
         QCOMPARE(lines.at(0), QByteArray("Time:sec, #1:V"));
         QCOMPARE(lines.at(2), QByteArray("0.0010, 0.2510"));
     }
 
-    void toCsvFailure()
+    // A failed or cancelled conversion leaves the earlier output as it was
+    // and no other file.
+    void earlierOutputKept_data()
     {
-        RecordingBuilder b;
-        b.ramp(5);
-        QString path = write(b, QStringLiteral("late.vorun"));
-        SwapFile f;
-        QSignalSpy spy(&f, &SwapFile::swapFileError);
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        Attributes a;
-        a.startSec = 3;
-        a.addHeader = true;
-        QVERIFY(!f.toCsv(path, a, out));
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy.first().first().toInt(), 9);
-        QVERIFY(out.data().isEmpty());
-        QVERIFY(!f.canceled);
-        QVERIFY(!f.conversionDialog);
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("start past the end") << false;
+        QTest::newRow("cancelled") << true;
     }
-
-    void cancel()
+    void earlierOutputKept()
     {
+        QFETCH(bool, cancel);
+        QTemporaryDir folder;
         RecordingBuilder b;
         b.channels(0, 0).ramp(5000);
-        QString path = write(b, QStringLiteral("x.vorun"));
+        QString path = folder.filePath(QStringLiteral("x.vorun"));
+        QVERIFY(b.writeTo(path));
+        const QString target = folder.filePath(QStringLiteral("x.csv"));
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8);
+        earlier.close();
         SwapFile f;
         QSignalSpy spy(&f, &SwapFile::swapFileError);
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        // Pressed while the dialog first shows: nothing but the header is written.
-        QTimer::singleShot(0, [&f] {
-            if (f.conversionDialog)
-                f.conversionDialog->findChild<QPushButton *>()->click();
-        });
         Attributes a;
         a.addHeader = true;
-        QVERIFY(!f.toCsv(path, a, out));
-        QVERIFY(f.canceled);
-        QVERIFY(spy.isEmpty());
+        if (cancel) {
+            // Pressed while the dialog first shows.
+            QTimer::singleShot(0, [&f] {
+                if (f.conversionDialog)
+                    f.conversionDialog->findChild<QPushButton *>()->click();
+            });
+        } else {
+            a.startSec = 3;
+        }
+        QVERIFY(!f.convert(path, target, a, nullptr));
+        QCOMPARE(f.canceled, cancel);
+        QCOMPARE(spy.size(), cancel ? 0 : 1);
+        if (!cancel)
+            QCOMPARE(spy.first().first().toInt(), int(vorun::FileMappingError));
         QVERIFY(!f.conversionDialog);
-        QCOMPARE(out.data(), QByteArray("Time:sec\n"));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier\n"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"x.csv", "x.vorun"}));
     }
 };
 

@@ -186,7 +186,6 @@ private Q_SLOTS:
         QCOMPARE(plan.files.size(), std::size_t(2));
         QCOMPARE(plan.files[0].sameOutputAs, -1);
         QCOMPARE(plan.files[1].sameOutputAs, clash ? 0 : -1);
-        QCOMPARE(vorun::sameOutput(plan.files[0].output, plan.files[1].output), clash);
         QVERIFY(!plan.refuseIfTaken(1, {false}));
         QCOMPARE(plan.files[1].refusal, vorun::Refusal::None);
         QCOMPARE(plan.refuseIfTaken(1, {true}), clash);

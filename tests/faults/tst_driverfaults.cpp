@@ -120,7 +120,8 @@ private Q_SLOTS:
             w.on_start();
         }
         QVERIFY2(codes.contains(w.errorCode), qPrintable(QString::number(w.errorCode)));
-        QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(w.errorString()));
+        const QString message = w.errorCode == 6 ? QStringLiteral("Failed to write to file") : QStringLiteral("Can't save file");
+        QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(message.toHtmlEscaped()));
         QCOMPARE(readAll(output), kEarlier);
         QCOMPARE(entries(), before);
         windowGoesOn(w);

@@ -1,8 +1,7 @@
 // The XLSX writer: sheets, titles, names row, stop rules and every cell of
 // the recording, read back by openpyxl; then the same through
-// vorun-convert and through SwapFile::toExel with Book::save.
+// vorun-convert and through the window's SwapFile::convert.
 
-#include "export/book.h"
 #include "export/convert.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsxsink.h"
@@ -412,41 +411,31 @@ private Q_SLOTS:
 
     }
 
-    // The window's road: toExel into a Book's workbook, then Book::save.
-    void toExelAndSave()
+    // The window's road: SwapFile::convert under its dialog, through the
+    // conversion call vorun-convert makes.
+    void windowConversion()
     {
         Recording r(2, 0x05, 1000);
         r.tenths(25);
         QString recording = fixture(r, QStringLiteral("gui.vorun"));
         Attributes options = optionsFor(1000, 1, 10, true, 0, false);
-        QString target = dir.filePath(QStringLiteral("gui.xlsx"));
+        const QString target = dir.filePath(QStringLiteral("gui.xlsx"));
         {
             SwapFile file;
             file.progressLabel = QStringLiteral("Converting...");
             QSignalSpy errors(&file, &SwapFile::swapFileError);
-            Book book;
-            book.setTempFolder(dir.path());
-            QVERIFY(file.toExel(recording, options, book.workbook));
+            QVERIFY(file.convert(recording, target, options, nullptr));
             QVERIFY(!file.canceled);
             QCOMPARE(errors.size(), 0);
             QCOMPARE(file.channelList, (QList<int>{0, 2}));
-            // addCellNames on a sheet of its own.
-            file.addCellNames(book.workbook.CreateSheet(L"names"));
-            QVERIFY(!book.streamingFailed());
-            QVERIFY(book.save(target));
         }
         Readback book = readBack(target);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-        QCOMPARE(book.titles, (QStringList{"0s-1s", "1s-2s", "2s-3s", "names"}));
-        const QStringList names{"Time, sec", QStringLiteral("#0, %1A").arg(QChar(0x03BC)), "#2, V"};
-        for (int s : {0, 3}) {
-            QStringList row;
-            for (const ReadCell &c : book.sheets[s][0])
-                row << c.text;
-            QCOMPARE(row, names);
-        }
-        QCOMPARE(book.sheets[3].size(), 1);
-        book.sheets.removeLast();
+        QCOMPARE(book.titles, (QStringList{"0s-1s", "1s-2s", "2s-3s"}));
+        QStringList names;
+        for (const ReadCell &c : book.sheets[0][0])
+            names << c.text;
+        QCOMPARE(names, (QStringList{"Time, sec", QStringLiteral("#0, %1A").arg(QChar(0x03BC)), "#2, V"}));
         book.sheets[0].removeFirst();
         options.addCellNames = false;
         compareRows(book, r.records, 0, {12, 10, 3}, options, 2);
