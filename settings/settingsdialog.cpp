@@ -32,6 +32,9 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     ui->labelMessage->hide();
     ui->lineEditOutputFolder->setEnabled(false);
     connect(ui->radioButtonInto, &QRadioButton::toggled, ui->lineEditOutputFolder, &QLineEdit::setEnabled);
+    ui->labelResolvedFolder->hide();
+    connect(ui->radioButtonInto, &QRadioButton::toggled, this, &SettingsDialog::showResolvedFolder);
+    connect(ui->lineEditOutputFolder, &QLineEdit::textChanged, this, &SettingsDialog::showResolvedFolder);
     connect(ui->toolButtonOutputFolder, &QToolButton::clicked, this, &SettingsDialog::chooseOutputFolder);
     for (QLabel *link : {ui->label_HomeLink, ui->label_7})
         connect(link, &QLabel::linkActivated, this, &SettingsDialog::openLink);
@@ -63,6 +66,17 @@ QString SettingsDialog::outputFolder() const
     if (!ui->radioButtonInto->isChecked() || text.isEmpty())
         return QString();
     return inHome(text);
+}
+
+void SettingsDialog::showResolvedFolder()
+{
+    // Where a relative folder or one under "~" goes, which the text alone
+    // does not say; an absolute folder says it itself.
+    const QString resolved = outputFolder();
+    const QString typed = QDir::cleanPath(QDir::fromNativeSeparators(ui->lineEditOutputFolder->text().trimmed()));
+    const bool show = !resolved.isEmpty() && resolved != typed;
+    ui->labelResolvedFolder->setText(show ? QStringLiteral("\u2192 ") + QDir::toNativeSeparators(resolved) : QString());
+    ui->labelResolvedFolder->setVisible(show);
 }
 
 void SettingsDialog::chooseOutputFolder()

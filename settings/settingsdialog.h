@@ -54,6 +54,7 @@ protected:
 private:
     void setCodeLines();
     void chooseOutputFolder();
+    void showResolvedFolder();
     void openLink(const QString &link);
     // The one message the dialog shows: a link the desktop could not open.
     void setMessageText();

@@ -154,12 +154,27 @@ private slots:
         QCOMPARE(d.outputFolder(), QString());
         // The window has no working folder a user knows of: a relative
         // folder, or one under "~", is taken in the home folder.
+        // The dialog says where such a folder goes; an absolute one, or
+        // none, needs no word.
+        d.show();
+        auto *resolved = d.findChild<QLabel *>("labelResolvedFolder");
+        QVERIFY(!resolved->isVisible());
         edit->setText("results/run 1");
         QCOMPARE(d.outputFolder(), QDir::homePath() + "/results/run 1");
+        QVERIFY(resolved->isVisible());
+        QCOMPARE(resolved->text(), QString("\u2192 ") + QDir::homePath() + "/results/run 1");
         edit->setText("~/results");
         QCOMPARE(d.outputFolder(), QDir::homePath() + "/results");
+        QCOMPARE(resolved->text(), QString("\u2192 ") + QDir::homePath() + "/results");
+        beside->setChecked(true);
+        QVERIFY(!resolved->isVisible());
+        into->setChecked(true);
+        QVERIFY(resolved->isVisible());
         edit->setText("~");
         QCOMPARE(d.outputFolder(), QDir::homePath());
+        edit->setText("/mnt/out/");
+        QVERIFY(!resolved->isVisible());
+        edit->clear();
 
         QStringList starts;
         QString answer = "/data/results";
