@@ -3,6 +3,7 @@
 
 #include "app/averagepanel.h"
 #include "export/averagesink.h"
+#include "export/csvsink.h"
 #include "export/datetimefield.h"
 #include "export/estimate.h"
 #include "export/plan.h"
@@ -960,8 +961,32 @@ QString MainWindow::optionsProblem() const
     return problem.formText ? tr(problem.formText) : problem.text;
 }
 
+void MainWindow::showSeparator()
+{
+    const Attributes a = formOptions();
+    char separator = 0;
+    QString why;
+    const bool csv = a.format == OutputFormat::Csv;
+    const bool ok = vorun::CsvSink::parseSeparator(ui->lineEditSeparator->text(), separator, why);
+    ui->lineEditSeparator->setStyleSheet(csv && !ok ? QStringLiteral("QLineEdit { background: #ffd6d6; }") : QString());
+    // The decimal comma turns a comma separator into ';': said beside the
+    // field, which keeps the user's text.
+    const char written = vorun::CsvSink::fieldSeparator(a);
+    const bool differs = csv && ok && written != separator;
+    ui->labelSeparatorWritten->setText(differs ? tr("writes %1").arg(SeparatorValidator::textOf(written)) : QString());
+    ui->labelSeparatorWritten->setToolTip(differs ? tr("With a decimal comma the fields are separated by ';'") : QString());
+}
+
 void MainWindow::updateEstimate()
 {
+    showSeparator();
+    // Options that cannot convert say so here, before Start is pressed.
+    const QString problem = optionsProblem();
+    if (summaryInfo.valid && !problem.isEmpty()) {
+        ui->labelEstimate->setText(problem);
+        ui->labelEstimate->setStyleSheet(QStringLiteral("color: red;"));
+        return;
+    }
     const vorun::OutputEstimate e = summaryInfo.valid
         ? vorun::estimateOutput(ui->lineEditName->text(), formOptions())
         : vorun::OutputEstimate();

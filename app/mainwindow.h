@@ -122,6 +122,9 @@ private:
     void enableTimeZone();
     void showTimeFormat(bool startTime);
     void updateEstimate();
+    // The separator field: red while it holds no separator, and the
+    // separator that will be written beside it where that differs.
+    void showSeparator();
     // The options as the form shows them, leaving the fields as they are.
     Attributes formOptions() const;
     // Why the form's options cannot convert, or "" when they can.

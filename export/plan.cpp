@@ -64,6 +64,11 @@ struct OptionConflict {
 };
 
 const OptionConflict kOptionConflicts[] = {
+    // An empty separator field: the command line refuses an empty --separator
+    // as it reads it, so only a form can get here.
+    {[](const Attributes &a, const OptionNames &) { return a.format == OutputFormat::Csv && a.separator == 0; },
+     "--separator takes one character (\\t for a tab)",
+     QT_TRANSLATE_NOOP("MainWindow", "Type the separator of the fields (\\t for a tab)")},
     // With the decimal comma an unnamed ',' becomes ';'; a named one is a mistake.
     {[](const Attributes &a, const OptionNames &n) {
          return a.decimalComma && a.separator == ',' && n.contains(QStringLiteral("separator"));

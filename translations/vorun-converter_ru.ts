@@ -474,6 +474,18 @@
         <source>%1 was already written from another recording in this run</source>
         <translation>%1 уже записан из другой записи в этом запуске</translation>
     </message>
+    <message>
+        <source>Type the separator of the fields (\t for a tab)</source>
+        <translation>Введите разделитель полей (\t — табуляция)</translation>
+    </message>
+    <message>
+        <source>writes %1</source>
+        <translation>запишется %1</translation>
+    </message>
+    <message>
+        <source>With a decimal comma the fields are separated by &apos;;&apos;</source>
+        <translation>С десятичной запятой поля разделяются знаком «;»</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -474,6 +474,18 @@
         <source>%1 was already written from another recording in this run</source>
         <translation>%1 вже записано з іншого запису в цьому запуску</translation>
     </message>
+    <message>
+        <source>Type the separator of the fields (\t for a tab)</source>
+        <translation>Введіть роздільник полів (\t — табуляція)</translation>
+    </message>
+    <message>
+        <source>writes %1</source>
+        <translation>запишеться %1</translation>
+    </message>
+    <message>
+        <source>With a decimal comma the fields are separated by &apos;;&apos;</source>
+        <translation>З десятковою комою поля розділяються знаком «;»</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -61,6 +61,8 @@ private slots:
     void timeFormatChoiceAndZone();
     void estimateFollowsOptions();
     void datesAndDecimalCommaConvert();
+    void separatorField_data();
+    void separatorField();
     void firstStartDecimalMark();
     void firstStartLanguage();
 
@@ -738,6 +740,71 @@ void TestMainWindow::datesAndDecimalCommaConvert()
     QCOMPARE(out.readLine(), QByteArray("Date and time (Europe/Kyiv); #0:\xB5" "A; #1:V; #2:V\n"));
     QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0000; 0,2500; 0,5000; 0,7500\n"));
     QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0001; 0,2510; 0,5010; 0,7510\n"));
+}
+
+// The separator field refuses what the writer would not take, in red and in
+// the estimate line before Start; beside it, the separator the decimal comma
+// makes of a comma. The field and the setting keep what the user typed.
+void TestMainWindow::separatorField_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<bool>("dates");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("problem"); // "" when the run goes ahead
+    const QString empty = QStringLiteral("Type the separator of the fields (\\t for a tab)");
+    const QString space = QStringLiteral("A space cannot separate the fields of dates and times: choose another separator");
+    QTest::newRow("comma") << "," << false << false << "" << "";
+    QTest::newRow("comma, decimal comma") << "," << true << false << "writes ;" << "";
+    QTest::newRow("semicolon, decimal comma") << ";" << true << false << "" << "";
+    QTest::newRow("empty") << "" << false << false << "" << empty;
+    QTest::newRow("empty, decimal comma") << "" << true << false << "" << empty;
+    QTest::newRow("tab, decimal comma") << "\\t" << true << false << "" << "";
+    QTest::newRow("space with dates") << " " << false << true << "" << space;
+    QTest::newRow("space, relative time") << " " << false << false << "" << "";
+}
+
+void TestMainWindow::separatorField()
+{
+    QFETCH(QString, separator);
+    QFETCH(bool, decimalComma);
+    QFETCH(bool, dates);
+    QFETCH(QString, hint);
+    QFETCH(QString, problem);
+    QVERIFY(writeRamp(path("rec.vorun"), 3));
+    {
+        MainWindow w;
+        auto *field = child<QLineEdit>(w, "lineEditSeparator");
+        auto *estimate = child<QLabel>(w, "labelEstimate");
+        child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+        child<QCheckBox>(w, "checkBoxDecimalComma")->setChecked(decimalComma);
+        if (dates)
+            child<QRadioButton>(w, "radioButtonTimeDateTime")->click();
+        field->setText(separator);
+        QCOMPARE(child<QLabel>(w, "labelSeparatorWritten")->text(), hint);
+        QCOMPARE(field->styleSheet().contains(QLatin1String("background")), separator.isEmpty());
+        if (problem.isEmpty()) {
+            QVERIFY2(estimate->text().startsWith(QStringLiteral("\u2248")), qPrintable(estimate->text()));
+        } else {
+            QCOMPARE(estimate->text(), problem);
+            QVERIFY(estimate->styleSheet().contains(QLatin1String("red")));
+        }
+        w.on_start();
+        QCOMPARE(QFile::exists(path("rec.csv")), problem.isEmpty());
+        if (!problem.isEmpty())
+            QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>%1</font>").arg(problem.toHtmlEscaped()));
+        // Another format has no separator to refuse.
+        child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+        QVERIFY(field->styleSheet().isEmpty());
+        QVERIFY(child<QLabel>(w, "labelSeparatorWritten")->text().isEmpty());
+        QVERIFY(estimate->text().startsWith(QStringLiteral("\u2248")));
+        child<QRadioButton>(w, "radioButtonCsv")->setChecked(true);
+        QCOMPARE(field->text(), separator);
+    }
+    if (!separator.isEmpty()) {
+        QSettings back(Settings::localDataPath(QCoreApplication::applicationName() + QLatin1String(".ini")), QSettings::IniFormat);
+        QCOMPARE(back.value("Main/separator").toString(), separator == "\\t" ? QStringLiteral("\t") : separator);
+    }
 }
 
 // The first start takes the decimal comma from the system's numbers, and
