@@ -11,6 +11,7 @@
 #include "recording/span.h"
 #include "recording/summary.h"
 #include "app/previewwindow.h"
+#include "app/recordingwatcher.h"
 #include "app/swapfile.h"
 #include "settings/languages.h"
 #include "settings/persistence.h"
@@ -88,6 +89,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(ui->toolButtonSettings, &QToolButton::clicked, this, &MainWindow::on_settings);
     connect(ui->toolButton, &QToolButton::clicked, this, &MainWindow::chooseFile);
+    watcher = new RecordingWatcher(this);
+    connect(watcher, &RecordingWatcher::changed, this, &MainWindow::recordingChanged);
     connect(ui->lineEditName, &QLineEdit::textChanged, this, &MainWindow::refreshSummary);
     connect(ui->toolButtonPreview, &QToolButton::clicked, this, &MainWindow::openPreview);
     connect(ui->lineEditStart, &QLineEdit::textChanged, this, &MainWindow::syncPreviewRange);
@@ -234,8 +237,7 @@ void MainWindow::applyTexts()
     setWindowTitle(windowTitle() + QLatin1String(" v." VORUN_VERSION));
     // The form's texts are back in their new language; so are the summary
     // and the status, which retranslateUi leaves alone or clears.
-    const QLocale locale = interfaceLocale();
-    ui->textEditInfo->setPlainText(vorun::summaryText(summaryInfo, &locale));
+    showSummary();
     ui->comboBoxTimeZone->setItemText(1, tr("Local time (%1)").arg(vorun::timeZoneCaption(QStringLiteral("local"))));
     updateEstimate();
     if (renderStatus)
@@ -269,7 +271,15 @@ void MainWindow::refreshSummary(const QString &fileName)
 {
     SwapFile swapFile;
     QString name = fileName;
+    int code = 0;
+    connect(&swapFile, &SwapFile::swapFileError, this, [&code](int c) { code = c; });
+    // A recording whose summary was shown and that no longer reads says why.
+    const bool shownBefore = watcher->path() == fileName && (summaryInfo.valid || summaryLost);
+    watcher->watch(fileName);
     SwapFileInfo info = swapFile.swapFileInfo(name);
+    summaryLost = shownBefore && !info.valid;
+    summaryGone = summaryLost && !watcher->stamp().exists;
+    summaryCode = code;
     // A recording typed or dropped moves the remembered folder, as one
     // chosen does.
     if (info.valid)
@@ -277,16 +287,66 @@ void MainWindow::refreshSummary(const QString &fileName)
     fillAttributes(info);
     fillFileInfo(info);
     ui->toolButtonPreview->setEnabled(info.valid);
-    // A preview of another recording would hand back a range for that one.
+    // A preview of another recording would hand back a range for that one;
+    // one of this recording as it was says so, and is read again on the
+    // next click.
     if (preview && preview->fileName() != fileName)
         delete preview;
+    else if (preview && previewStamp != watcher->stamp())
+        preview->markStale();
+    if (summaryLost)
+        showSummary();
+}
+
+void MainWindow::recheckRecording()
+{
+    if (busy) {
+        recheckPending = true;
+        return;
+    }
+    recheckPending = false;
+    watcher->check();
+}
+
+void MainWindow::recordingChanged()
+{
+    if (busy) {
+        recheckPending = true;
+        return;
+    }
+    if (watcher->path() == ui->lineEditName->text())
+        refreshSummary(watcher->path());
+}
+
+QString MainWindow::lostText() const
+{
+    if (summaryGone)
+        return tr("The recording is no longer there: it was deleted, moved or renamed");
+    return tr("The recording can no longer be read: %1").arg(tr(vorun::errorText(summaryCode)));
+}
+
+void MainWindow::showSummary()
+{
+    if (summaryLost) {
+        ui->textEditInfo->setHtml(QStringLiteral("<font color='red'>%1</font>").arg(lostText().toHtmlEscaped()));
+        return;
+    }
+    const QLocale locale = interfaceLocale();
+    ui->textEditInfo->setPlainText(vorun::summaryText(summaryInfo, &locale));
 }
 
 void MainWindow::openPreview()
 {
     const QString fileName = ui->lineEditName->text();
-    if (!preview || preview->fileName() != fileName) {
+    recheckRecording();
+    if (!summaryInfo.valid) {
+        if (summaryLost)
+            setStatus([this] { showMessage(QStringLiteral("red"), lostText()); });
+        return;
+    }
+    if (!preview || preview->fileName() != fileName || previewStamp != watcher->stamp()) {
         delete preview;
+        previewStamp = watcher->stamp();
         auto *window = new PreviewWindow(fileName, this);
         const vorun::PassResult result = window->load(this);
         if (!result.ok) {
@@ -401,8 +461,7 @@ void MainWindow::fillFileInfo(SwapFileInfo &info)
         if (ui->lineEditStart->text().toLongLong() > info.duration)
             ui->lineEditStart->setText(QString::number(top));
     }
-    const QLocale locale = interfaceLocale();
-    ui->textEditInfo->setPlainText(vorun::summaryText(info, &locale));
+    showSummary();
     // Absolute time and dates need the start time that the summary shows,
     // the rule vorun-convert follows.
     showTimeFormat(info.valid && vorun::hasStartTime(info));
@@ -437,6 +496,7 @@ void MainWindow::on_start()
         setStatus([this] { showMessage(QStringLiteral("red"), optionsProblem()); });
         return;
     }
+    recheckRecording();
     QString fileName = ui->lineEditName->text();
     if (QFile::exists(fileName)) {
         QString message = tr("Converting...");
@@ -454,6 +514,12 @@ void MainWindow::on_swapFileError(int code)
 void MainWindow::setBusy(bool on)
 {
     busy = on;
+    if (!on && recheckPending) {
+        // The news came during the run, which took the new stamp already.
+        recheckPending = false;
+        if (!watcher->check())
+            recordingChanged();
+    }
     ui->pushButtonBatch->setEnabled(!on);
     ui->toolButton->setEnabled(!on);
     ui->toolButtonSettings->setEnabled(!on);

@@ -4,6 +4,7 @@
 
 #include "app/batchrun.h"
 #include "recording/attributes.h"
+#include "system/filestamp.h"
 #include "recording/swapfileinfo.h"
 #include "settings/settings.h"
 
@@ -24,6 +25,7 @@ class QProgressDialog;
 class QRadioButton;
 class PreviewWindow;
 class QUrl;
+class RecordingWatcher;
 class SwapFile;
 namespace vorun {
 struct ConvertResult;
@@ -100,6 +102,15 @@ private:
     void chooseFile();
     void useRecording(const QString &fileName);
     void refreshSummary(const QString &fileName);
+    // The chosen recording changed on disk (or may have: Start, Preview):
+    // its summary, estimate, range bounds and preview follow it. Waits
+    // while a run is active.
+    void recheckRecording();
+    void recordingChanged();
+    // The summary panel: the summary, or in red why a recording shown
+    // before can no longer be read.
+    void showSummary();
+    QString lostText() const;
     QRadioButton *formatButton(OutputFormat format) const;
     void formatChosen();
     void openOutputFolder();
@@ -182,6 +193,14 @@ private:
     std::function<void()> quitAction;
 
     SwapFileInfo summaryInfo; // what the summary panel shows
+    RecordingWatcher *watcher = nullptr; // the recording the summary is of
+    bool recheckPending = false;         // the recording changed during a run
+    // A recording shown before that can no longer be read: why (a code), or
+    // gone altogether.
+    bool summaryLost = false;
+    bool summaryGone = false;
+    int summaryCode = 0;
+    vorun::FileStamp previewStamp; // the recording as the preview read it
     std::function<void()> renderStatus;
     QString statusFolder; // the folder a click on the status opens ("" none)
 

@@ -258,12 +258,23 @@ void PreviewWindow::applyTexts()
     const QVector<int> &list = overview_.channelList();
     for (int i = 0; i < curves_.size() && i < list.size(); ++i)
         curves_[i]->setTitle(list[i] == 0 ? tr("#%1, µA").arg(0) : tr("#%1, V").arg(list[i]));
-    hintLabel_->setText(readFailed_
+    hintLabel_->setText(stale_ ? QStringLiteral("<font color='red'>%1</font>").arg(
+                                   tr("The recording has changed on disk since it was read here: "
+                                      "press Preview again to read it anew."))
+        : readFailed_
         ? QStringLiteral("<font color='red'>%1</font>").arg(tr("The recording could not be read; it may have been cut short."))
         : tr("Wheel: zoom the time axis. Drag: move it. Double-click: the whole recording. "
              "Drag a dashed line to set the range."));
     useButton_->setText(tr("Use this range"));
     placeMarkers();
+}
+
+void PreviewWindow::markStale()
+{
+    if (stale_)
+        return;
+    stale_ = true;
+    applyTexts();
 }
 
 void PreviewWindow::changeEvent(QEvent *event)
@@ -313,7 +324,7 @@ void PreviewWindow::placeMarkers()
     zone_->setInterval(double(rangeStart()), double(rangeEnd()));
     const qint64 a = rangeStart(), b = rangeEnd();
     rangeLabel_->setText(b >= endLimit_ ? tr("From %1 s to the end").arg(a) : tr("From %1 s to %2 s").arg(a).arg(b));
-    useButton_->setEnabled(overview_.isBuilt() && a < b);
+    useButton_->setEnabled(overview_.isBuilt() && !stale_ && a < b);
     plot_->replot();
 }
 

@@ -36,6 +36,10 @@ public:
     vorun::PassResult load(QWidget *dialogParent);
 
     const QString &fileName() const { return fileName_; }
+    // The recording changed on disk since it was read: the preview says so
+    // and offers no range from the old data.
+    void markStale();
+    bool isStale() const { return stale_; }
     const vorun::Overview &overview() const { return overview_; }
     QwtPlot *plot() const { return plot_; }
 
@@ -101,6 +105,7 @@ private:
     int pressX_ = 0;
     double pressT0_ = 0.0;
     bool readFailed_ = false;
+    bool stale_ = false;
 
     // Scratch of one redraw, kept so that redraws allocate nothing.
     QVector<qint64> bounds_;

@@ -486,6 +486,14 @@
         <source>With a decimal comma the fields are separated by &apos;;&apos;</source>
         <translation>С десятичной запятой поля разделяются знаком «;»</translation>
     </message>
+    <message>
+        <source>The recording is no longer there: it was deleted, moved or renamed</source>
+        <translation>Записи больше нет: она удалена, перемещена или переименована</translation>
+    </message>
+    <message>
+        <source>The recording can no longer be read: %1</source>
+        <translation>Запись больше не читается: %1</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
@@ -548,6 +556,10 @@
     <message>
         <source>From %1 s to %2 s</source>
         <translation>С %1 с до %2 с</translation>
+    </message>
+    <message>
+        <source>The recording has changed on disk since it was read here: press Preview again to read it anew.</source>
+        <translation>Запись изменилась на диске после того, как была прочитана здесь: нажмите «Просмотр» ещё раз, чтобы прочитать её заново.</translation>
     </message>
 </context>
 <context>

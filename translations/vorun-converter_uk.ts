@@ -486,6 +486,14 @@
         <source>With a decimal comma the fields are separated by &apos;;&apos;</source>
         <translation>З десятковою комою поля розділяються знаком «;»</translation>
     </message>
+    <message>
+        <source>The recording is no longer there: it was deleted, moved or renamed</source>
+        <translation>Запису більше немає: його видалено, переміщено або перейменовано</translation>
+    </message>
+    <message>
+        <source>The recording can no longer be read: %1</source>
+        <translation>Запис більше не читається: %1</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
@@ -548,6 +556,10 @@
     <message>
         <source>From %1 s to %2 s</source>
         <translation>Від %1 с до %2 с</translation>
+    </message>
+    <message>
+        <source>The recording has changed on disk since it was read here: press Preview again to read it anew.</source>
+        <translation>Запис змінився на диску після того, як його було прочитано тут: натисніть «Перегляд» ще раз, щоб прочитати його знову.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 // fillAttributes, drops and the status click.
 
 #include "appfixture.h"
+#include "app/previewwindow.h"
 #include "widgets/lengthvalidator.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -61,6 +63,9 @@ private slots:
     void timeFormatChoiceAndZone();
     void estimateFollowsOptions();
     void datesAndDecimalCommaConvert();
+    void recordingChangesOnDisk_data();
+    void recordingChangesOnDisk();
+    void startAndPreviewLookFirst();
     void separatorField_data();
     void separatorField();
     void firstStartDecimalMark();
@@ -740,6 +745,97 @@ void TestMainWindow::datesAndDecimalCommaConvert()
     QCOMPARE(out.readLine(), QByteArray("Date and time (Europe/Kyiv); #0:\xB5" "A; #1:V; #2:V\n"));
     QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0000; 0,2500; 0,5000; 0,7500\n"));
     QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0001; 0,2510; 0,5010; 0,7510\n"));
+}
+
+namespace {
+// 100 Hz from t = 0: `seconds` s of records.
+bool writeSlow(const QString &file, int seconds, qint16 period = 100)
+{
+    return RecordingBuilder().startTime(1644580800000).samplePeriod(period).ramp(seconds * 10000 / period + 1).writeTo(file);
+}
+} // namespace
+
+// The window follows the chosen recording on disk as it changes, without a
+// click: the summary, the Start bound, the preview (which says it is out of
+// date and is read again on the next click); a recording that can no longer
+// be read says why in red where its summary was.
+void TestMainWindow::recordingChangesOnDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("summary"); // a line the summary then holds
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("grows to 6 s") << "grow" << "Duration: 6 sec" << true;
+    QTest::newRow("rewritten at 5 kHz") << "rate" << "Sample rate: 5.000 kHz" << true;
+    QTest::newRow("replaced by a rename") << "rename" << "Duration: 4 sec" << true;
+    QTest::newRow("deleted") << "delete" << "The recording is no longer there: it was deleted, moved or renamed" << false;
+    QTest::newRow("cut below a header") << "cut" << "The recording can no longer be read: " << false;
+}
+
+void TestMainWindow::recordingChangesOnDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, summary);
+    QFETCH(bool, readable);
+    const QString rec = path("rec.vorun");
+    QVERIFY(writeSlow(rec, 2));
+    MainWindow w;
+    auto *info = child<QTextEdit>(w, "textEditInfo");
+    auto *previewButton = child<QToolButton>(w, "toolButtonPreview");
+    child<QLineEdit>(w, "lineEditName")->setText(rec);
+    QVERIFY(info->toPlainText().contains("Duration: 2 sec"));
+    previewButton->click();
+    auto *preview = w.findChild<PreviewWindow *>();
+    QVERIFY(preview);
+    QCOMPARE(preview->overview().recordCount(), 201);
+
+    if (change == "grow") {
+        QVERIFY(writeSlow(rec, 6));
+    } else if (change == "rate") {
+        QVERIFY(writeSlow(rec, 2, 2));
+    } else if (change == "rename") {
+        QVERIFY(writeSlow(path("new.vorun"), 4));
+        QVERIFY(::rename(qPrintable(path("new.vorun")), qPrintable(rec)) == 0);
+    } else if (change == "delete") {
+        QVERIFY(QFile::remove(rec));
+    } else {
+        QVERIFY(QFile::resize(rec, 300));
+    }
+    QTRY_VERIFY2(info->toPlainText().contains(summary), qPrintable(info->toPlainText()));
+    QCOMPARE(previewButton->isEnabled(), readable);
+    if (!readable) {
+        QVERIFY(info->toHtml().contains("#ff0000"));
+        QCOMPARE(statusOf(w), QString()); // said where the summary was, not as a run's failure
+        return;
+    }
+    QVERIFY(preview->isStale());
+    QVERIFY(!preview->findChild<QPushButton *>("pushButtonUseRange")->isEnabled());
+    if (change == "grow")
+        QCOMPARE(qobject_cast<const LengthValidator *>(child<QLineEdit>(w, "lineEditStart")->validator())->top(), 6);
+    previewButton->click();
+    preview = w.findChild<PreviewWindow *>();
+    QVERIFY(preview && !preview->isStale());
+    QCOMPARE(preview->overview().recordCount(), change == "grow" ? 601 : change == "rate" ? 10001 : 401);
+}
+
+// Start and Preview look at the recording before they use it, whether or
+// not the watcher's news has come.
+void TestMainWindow::startAndPreviewLookFirst()
+{
+    const QString rec = path("rec.vorun");
+    QVERIFY(writeSlow(rec, 2));
+    MainWindow w;
+    auto *info = child<QTextEdit>(w, "textEditInfo");
+    child<QLineEdit>(w, "lineEditName")->setText(rec);
+    QVERIFY(writeSlow(rec, 6));
+    child<QToolButton>(w, "toolButtonPreview")->click();
+    QVERIFY(info->toPlainText().contains("Duration: 6 sec"));
+    QCOMPARE(w.findChild<PreviewWindow *>()->overview().recordCount(), 601);
+    QVERIFY(writeSlow(rec, 8));
+    w.on_start();
+    QVERIFY(info->toPlainText().contains("Duration: 8 sec"));
+    QFile csv(path("rec.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll().count('\n'), 801);
 }
 
 // The separator field refuses what the writer would not take, in red and in
