@@ -1,6 +1,7 @@
 #include "export/averagesink.h"
 
 #include "export/xlsx/workbook.h"
+#include "recording/attributes.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -184,6 +185,16 @@ ErrorCode AveragingSink::finish()
             return code;
     }
     return writer_.finish();
+}
+
+PassResult runPassAveraged(QFile &file, const Attributes &options, RecordSink &writer,
+                           ConversionMonitor *monitor, PassContext &state)
+{
+    if (options.averageSeconds > 0) {
+        AveragingSink rows(writer, options.averageSeconds, options.averageMinMax);
+        return runPass(file, options, rows, monitor, state);
+    }
+    return runPass(file, options, writer, monitor, state);
 }
 
 } // namespace vorun

@@ -107,4 +107,10 @@ private:
     double cells_[1 + 3 * kMaxChannels] = {};
 };
 
+// The pass over the recording in `file` into `writer`, through an
+// averaging stage when the options ask for rows of means (averageSeconds
+// above 0, with averageMinMax); runPass otherwise.
+PassResult runPassAveraged(QFile &file, const Attributes &options, RecordSink &writer,
+                           ConversionMonitor *monitor, PassContext &state);
+
 } // namespace vorun

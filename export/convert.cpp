@@ -37,24 +37,13 @@ ConvertResult commit(AtomicOutput &out, ConversionMonitor *monitor, ConvertResul
     return r;
 }
 
-// The pass into `writer`, through the averaging stage when it is asked for.
-PassResult passInto(QFile &in, const Attributes &options, RecordSink &writer,
-                    ConversionMonitor *monitor, PassContext &state)
-{
-    if (options.averageSeconds > 0) {
-        AveragingSink rows(writer, options.averageSeconds, options.averageMinMax);
-        return runPass(in, options, rows, monitor, state);
-    }
-    return runPass(in, options, writer, monitor, state);
-}
-
 ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
                          const Attributes &options, ConversionMonitor *monitor)
 {
     ConvertResult r;
     QFile in(recording);
     CsvSink sink(out.device(), options);
-    const PassResult p = passInto(in, options, sink, monitor, r.pass);
+    const PassResult p = runPassAveraged(in, options, sink, monitor, r.pass);
     r.canceled = p.canceled;
     r.code = p.code;
     r.records = p.records;
@@ -74,7 +63,7 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
     workbook.setCallbackFunc(saveProgress);
     QFile in(recording);
     XlsxSink sink(workbook, options);
-    const PassResult p = passInto(in, options, sink, monitor, r.pass);
+    const PassResult p = runPassAveraged(in, options, sink, monitor, r.pass);
     r.canceled = p.canceled;
     r.code = p.code;
     r.records = p.records;
@@ -113,7 +102,7 @@ ConvertResult convertColumns(const QString &recording, AtomicOutput &out, const 
         sink = std::make_unique<MatSink>(out.temporaryPath(), options, recording);
     else
         sink = std::make_unique<H5Sink>(out.temporaryPath(), options, recording);
-    const PassResult p = passInto(in, options, *sink, monitor, r.pass);
+    const PassResult p = runPassAveraged(in, options, *sink, monitor, r.pass);
     sink.reset(); // a file not completed is closed here, before it is thrown away
     r.canceled = p.canceled;
     r.code = p.code;
@@ -156,10 +145,16 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
         r = convertCsv(recording, out, options, monitor);
         break;
     }
-    // The span was refused because the start lies past the records.
-    if (r.code == FileMappingError && !r.pass.span.valid() && r.pass.span.startOffset >= kHeaderSize)
-        r.detail = startPastEndReason(options.startSec, r.pass.duration);
+    r.detail = passFailureDetail(r.code, r.pass, options);
     return r;
+}
+
+QString passFailureDetail(ErrorCode code, const PassContext &pass, const Attributes &options)
+{
+    // The span was refused because the start lies past the records.
+    if (code == FileMappingError && !pass.span.valid() && pass.span.startOffset >= kHeaderSize)
+        return startPastEndReason(options.startSec, pass.duration);
+    return QString();
 }
 
 } // namespace vorun

@@ -47,4 +47,8 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
                                const Attributes &options, ConversionMonitor *monitor,
                                void (*saveProgress)(double) = nullptr);
 
+// Why a pass failed where its code alone does not tell: a start past the
+// records (FileMappingError) gives startPastEndReason(); empty otherwise.
+QString passFailureDetail(ErrorCode code, const PassContext &pass, const Attributes &options);
+
 } // namespace vorun

@@ -3,7 +3,9 @@
 #include "export/averagesink.h"
 #include "recording/attributes.h"
 #include "recording/format.h"
+#include "recording/header.h"
 #include "recording/pass.h"
+#include "recording/swapfileinfo.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -20,22 +22,57 @@ qint64 outputRows(const PassContext &ctx, const Attributes &options)
     return AveragingSink::rowsOf(ctx.span.recordCount, options.averageSeconds, ctx.header.samplePeriod);
 }
 
+namespace {
+
+// The period counts 100 µs units; dividing gives the closest double.
+double periodSeconds(qint16 samplePeriod)
+{
+    return double(samplePeriod) / double(kRecordsPerSecondAtPeriod1);
+}
+
+} // namespace
+
+QVector<OutputColumn> outputColumns(const QVector<int> &channels, bool minMax)
+{
+    QVector<OutputColumn> columns;
+    columns.append({"time", -1, QStringLiteral("s")});
+    for (const int c : channels) {
+        const QByteArray name = "ch" + QByteArray::number(c);
+        columns.append({name, c, channelUnit(c)});
+        if (minMax) {
+            columns.append({name + "_min", c, channelUnit(c)});
+            columns.append({name + "_max", c, channelUnit(c)});
+        }
+    }
+    return columns;
+}
+
+SummaryFacts summaryFacts(const SwapFileInfo &info)
+{
+    SummaryFacts f;
+    f.version = info.version;
+    f.hasStartTime = hasStartTime(info);
+    f.startTimeMs = f.hasStartTime ? info.startTime : 0;
+    f.duration = info.duration;
+    f.channelCount = info.channels;
+    f.channels = channelListOf(info.channelMask);
+    for (const int c : qAsConst(f.channels))
+        f.units << channelUnit(c);
+    f.samplePeriod = periodSeconds(info.samplePeriod);
+    f.sampleRate = info.samplePeriod >= 1 ? double(kRecordsPerSecondAtPeriod1) / double(info.samplePeriod) : 0.0;
+    f.recordCount = info.recordCount;
+    f.trailingBytes = info.trailingBytes;
+    return f;
+}
+
 OutputFacts outputFacts(const PassContext &ctx, const Attributes &options, const QString &recording)
 {
     OutputFacts f;
     f.channels = ctx.channelList;
-    f.columns.append({"time", -1, QStringLiteral("s")});
-    for (const int c : f.channels) {
-        const QByteArray name = "ch" + QByteArray::number(c);
+    f.columns = outputColumns(f.channels, ctx.minMax);
+    for (const int c : qAsConst(f.channels))
         f.units << channelUnit(c);
-        f.columns.append({name, c, channelUnit(c)});
-        if (ctx.minMax) {
-            f.columns.append({name + "_min", c, channelUnit(c)});
-            f.columns.append({name + "_max", c, channelUnit(c)});
-        }
-    }
-    // The period counts 100 µs units; dividing gives the closest double.
-    f.samplePeriod = double(ctx.header.samplePeriod) / double(kRecordsPerSecondAtPeriod1);
+    f.samplePeriod = periodSeconds(ctx.header.samplePeriod);
     // As the summary has it: a version 2 header with a zero field has no
     // start time. A moment the calendar cannot show is left out too.
     if (hasStartTime(ctx.header)) {

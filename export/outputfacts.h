@@ -12,6 +12,7 @@
 #include <QVector>
 
 struct Attributes;
+struct SwapFileInfo;
 
 namespace vorun {
 
@@ -37,6 +38,10 @@ struct OutputFacts {
     QString programVersion;
 };
 
+// The columns of rows of the channels (in channel-list order): "time",
+// then "chN" for each, with minMax followed by "chN_min" and "chN_max".
+QVector<OutputColumn> outputColumns(const QVector<int> &channels, bool minMax);
+
 OutputFacts outputFacts(const PassContext &ctx, const Attributes &options, const QString &recording);
 
 // The most rows the output gets: the span's records, or its averaged rows.
@@ -44,6 +49,37 @@ qint64 outputRows(const PassContext &ctx, const Attributes &options);
 
 // The unit of a channel's values.
 QString channelUnit(int channel);
+
+// A recording's summary as the faces that scripts read give it (the JSON
+// output, the Python module), under the names of summaryfact below.
+struct SummaryFacts {
+    qint32 version = 0;
+    bool hasStartTime = false;
+    qint64 startTimeMs = 0;  // ms since the epoch, UTC, when hasStartTime
+    double duration = 0;     // s
+    int channelCount = 0;
+    QVector<int> channels;   // channel numbers, ascending
+    QStringList units;       // one per channel, as channelUnit()
+    double samplePeriod = 0; // s
+    double sampleRate = 0;   // Hz
+    qint64 recordCount = 0;  // whole records
+    qint64 trailingBytes = 0; // after the last whole record
+};
+
+SummaryFacts summaryFacts(const SwapFileInfo &info);
+
+namespace summaryfact {
+constexpr const char *version = "version";
+constexpr const char *startTime = "start_time";
+constexpr const char *duration = "duration";
+constexpr const char *channelCount = "channel_count";
+constexpr const char *channels = "channels";
+constexpr const char *units = "units";
+constexpr const char *samplePeriod = "sample_period";
+constexpr const char *sampleRate = "sample_rate";
+constexpr const char *recordCount = "record_count";
+constexpr const char *trailingBytes = "trailing_bytes";
+} // namespace summaryfact
 
 // The names of the facts, shared by both formats.
 namespace fact {

@@ -280,34 +280,67 @@ void setBlockWalk(const BlockWalk &walk)
     g_blockWalk.blockRecords = qMax<qint64>(1, walk.blockRecords);
 }
 
-PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
-                   ConversionMonitor *monitor, PassContext &state)
+ErrorCode mapSpan(QFile &file, const Attributes &options, PassContext &state, uchar *&map)
 {
-    Closer closer{file};
+    map = nullptr;
     if (!openRecording(file))
-        return failed(CantOpenFile);
-
+        return CantOpenFile;
     if (const ErrorCode code = readHeader(file, state.header))
-        return failed(code);
+        return code;
     state.channelList = channelListOf(state.header.channelMask);
     if (const ErrorCode code = readDuration(file, state.header.channels, state.duration))
-        return failed(code);
+        return code;
 
     const qint64 fileSize = file.size();
-    const qint64 rs = recordSizeOf(state.header.channels);
     state.trailingBytes = trailingBytesOf(fileSize, state.header.channels);
     state.span = computeSpan(fileSize, state.header.channels, state.header.samplePeriod,
                              options.startSec, options.convertLength);
     if (!state.span.valid())
-        return failed(FileMappingError);
-    const uchar *spanData = nullptr;
+        return FileMappingError;
     if (state.span.spanBytes > 0) {
-        closer.map = file.map(state.span.startOffset, state.span.spanBytes);
-        if (!closer.map)
-            return failed(FileMappingError);
-        spanData = closer.map;
-        adviseSequential(spanData, std::size_t(state.span.spanBytes));
+        map = file.map(state.span.startOffset, state.span.spanBytes);
+        if (!map)
+            return FileMappingError;
     }
+    return NoError;
+}
+
+bool recordsBeforeStop(const uchar *spanData, qint64 recordBytes, qint64 count, double duration, qint64 &kept)
+{
+    // The time stamp before the first record counts as 0, as in the walk.
+    kept = 0;
+    if (count <= 0 || 0.0 > duration)
+        return true;
+    const qint64 perStage = qint64(kStageBytes) / recordBytes;
+    std::vector<unsigned char> stage(kStageBytes);
+    for (qint64 i = 0; i < count;) {
+        const qint64 n = qMin(perStage, count - i);
+        if (!copyFromMapping(stage.data(), spanData + i * recordBytes, std::size_t(n * recordBytes)))
+            return false;
+        for (qint64 k = 0; k < n; ++k) {
+            double t;
+            std::memcpy(&t, stage.data() + k * recordBytes, sizeof t);
+            if (t > duration) { // false when either is NaN
+                kept = i + k + 1;
+                return true;
+            }
+        }
+        i += n;
+    }
+    kept = count;
+    return true;
+}
+
+PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
+                   ConversionMonitor *monitor, PassContext &state)
+{
+    Closer closer{file};
+    if (const ErrorCode code = mapSpan(file, options, state, closer.map))
+        return failed(code);
+    const qint64 rs = recordSizeOf(state.header.channels);
+    const uchar *spanData = closer.map;
+    if (spanData)
+        adviseSequential(spanData, std::size_t(state.span.spanBytes));
 
     state.base = absoluteBase(options);
     state.baseMs = state.base.isNull() ? 0 : state.base.toMSecsSinceEpoch();

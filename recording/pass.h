@@ -117,6 +117,21 @@ struct PassResult {
 PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
                    ConversionMonitor *monitor, PassContext &state);
 
+// The steps of the pass before the walk: opens the recording in `file`
+// (named, not open), reads and checks its header and duration block, and
+// maps the span of the options' range (nothing for an empty span). On
+// success the caller owns the open file and the mapping (`map`, null for
+// an empty span), which live until the file is unmapped or closed; state
+// is filled as far as the steps got, as for runPass.
+ErrorCode mapSpan(QFile &file, const Attributes &options, PassContext &state, uchar *&map);
+
+// The records of a mapped span of `count` records that the walk hands on
+// one by one: the stop rule ends them after the first record whose time
+// stamp exceeds the duration (none when the duration is below 0). The time
+// stamps are read under the fault guard: false when the span could not be
+// read, a recording cut short under its mapping.
+bool recordsBeforeStop(const uchar *spanData, qint64 recordBytes, qint64 count, double duration, qint64 &kept);
+
 // The base of absolute time stamps: null unless absolute time was asked for
 // and the recording (version 2 and up) carries a start time field.
 QDateTime absoluteBase(const Attributes &options);

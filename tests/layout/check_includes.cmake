@@ -4,18 +4,20 @@ cmake_minimum_required(VERSION 3.16)
 #   recording/  includes only system/ and recording/
 #   export/     includes only system/, recording/ and export/
 #   cli/        includes no window folder (app, settings, widgets, res)
-#   the core (system/, recording/, export/) and cli/ include no header of
-#   QtGui or QtWidgets, so they build and run without a display.
+#   python/     the same: the core and its own files only
+#   the core (system/, recording/, export/), cli/ and python/ include no
+#   header of QtGui or QtWidgets, so they build and run without a display.
 # SOURCE_DIR: the project; QT_INCLUDE_ROOT: the folder holding QtCore/ etc.
-set(ours system recording export app settings widgets res cli tests bench fuzz)
+set(ours system recording export app settings widgets res cli python tests bench fuzz)
 set(allowed_system system)
 set(allowed_recording system recording)
 set(allowed_export system recording export)
 set(allowed_cli system recording export cli)
+set(allowed_python system recording export python)
 set(gui_modules QtGui QtWidgets QtPrintSupport QtOpenGL)
 set(violations "")
 
-foreach(layer system recording export cli)
+foreach(layer system recording export cli python)
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
          ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.c)
     foreach(src IN LISTS sources)

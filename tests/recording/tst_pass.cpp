@@ -2,6 +2,7 @@
 
 #include "recording/format.h"
 #include "recording/pass.h"
+#include "recording/recordview.h"
 #include "recording/attributes.h"
 #include "recording/summary.h"
 #include "recording/swapfileinfo.h"
@@ -290,6 +291,62 @@ private Q_SLOTS:
         QVERIFY(!r.ok);
         QCOMPARE(r.code, int(FailedToWrite));
         QCOMPARE(sink.rows.size(), 3);
+    }
+
+    // A mapped view of a range holds the records the walk hands on, byte
+    // for byte, or fails with the walk's code.
+    void viewIsTheWalk_data()
+    {
+        QTest::addColumn<QByteArray>("recording");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("length");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        RecordingBuilder glitch;
+        glitch.channels(1, 0x01).record(0.0, {1}).record(0.5, {2}).record(9.0, {3}).record(9.5, {4}).record(1.0, {5});
+        RecordingBuilder below;
+        below.channels(2, 0x05).record(0.0, {1, 2}).record(0.1, {3, 4}).record(-1.0, {5, 6});
+        RecordingBuilder nanDuration;
+        nanDuration.channels(0, 0).record(0.0).record(nan).record(5.0).record(nan);
+        RecordingBuilder ramp;
+        ramp.samplePeriod(10).ramp(3001);
+        RecordingBuilder cut = ramp;
+        cut.rawRecordBytes(QByteArray(20, '\x7f'));
+        QTest::newRow("stop rule") << glitch.bytes() << 0LL << -1LL;
+        QTest::newRow("negative duration") << below.bytes() << 0LL << -1LL;
+        QTest::newRow("NaN never stops") << nanDuration.bytes() << 0LL << -1LL;
+        QTest::newRow("range") << ramp.bytes() << 1LL << 1LL;
+        QTest::newRow("to the end") << ramp.bytes() << 2LL << -1LL;
+        QTest::newRow("start past the end") << ramp.bytes() << 4LL << -1LL;
+        QTest::newRow("length 0") << ramp.bytes() << 1LL << 0LL;
+        QTest::newRow("cut recording") << cut.bytes() << 0LL << -1LL;
+        QTest::newRow("header only") << RecordingBuilder().headerBlock() << 0LL << -1LL;
+    }
+    void viewIsTheWalk()
+    {
+        QFETCH(QByteArray, recording);
+        QFETCH(qint64, start);
+        QFETCH(qint64, length);
+        const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(recording) == recording.size());
+        f.close();
+        Attributes a;
+        a.startSec = start;
+        a.convertLength = length;
+        CollectingSink sink;
+        const PassResult walked = run(path, a, sink);
+        RecordView view;
+        QCOMPARE(view.open(path, a), walked.code);
+        if (!walked.ok)
+            return;
+        QCOMPARE(view.count(), qint64(sink.rows.size()));
+        QByteArray walkedBytes;
+        for (const QVector<double> &row : qAsConst(sink.rows))
+            walkedBytes.append(reinterpret_cast<const char *>(row.constData()), row.size() * int(sizeof(double)));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(view.data()), int(view.bytes())), walkedBytes);
+        QByteArray copied(int(view.bytes()), '\0');
+        QVERIFY(view.copyTo(copied.data()));
+        QCOMPARE(copied, walkedBytes);
     }
 
     void absoluteBase()
