@@ -9,12 +9,12 @@
 #include "export/outputfacts.h"
 #include "export/rowtable.h"
 #include "recording/attributes.h"
-#include "system/filename.h"
 #include "recording/format.h"
 #include "recording/header.h"
 #include "recording/recordview.h"
 #include "recording/summary.h"
 #include "recording/swapfileinfo.h"
+#include "system/filename.h"
 
 #include <QFile>
 
