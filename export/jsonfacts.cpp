@@ -20,25 +20,25 @@ QJsonObject summaryJson(const SwapFileInfo &info)
     QJsonObject o;
     if (!info.valid)
         return o;
-    o.insert(QLatin1String(key::version), info.version);
+    const SummaryFacts f = summaryFacts(info);
+    o.insert(QLatin1String(key::version), f.version);
     o.insert(QLatin1String(key::startTime),
-             hasStartTime(info)
-                 ? QJsonValue(QDateTime::fromMSecsSinceEpoch(info.startTime, Qt::UTC).toString(Qt::ISODateWithMs))
+             f.hasStartTime
+                 ? QJsonValue(QDateTime::fromMSecsSinceEpoch(f.startTimeMs, Qt::UTC).toString(Qt::ISODateWithMs))
                  : QJsonValue(QJsonValue::Null));
-    o.insert(QLatin1String(key::duration), jsonNumber(info.duration));
-    o.insert(QLatin1String(key::channelCount), int(info.channels));
+    o.insert(QLatin1String(key::duration), jsonNumber(f.duration));
+    o.insert(QLatin1String(key::channelCount), f.channelCount);
     QJsonArray channels, units;
-    for (const int c : channelListOf(info.channelMask)) {
+    for (const int c : qAsConst(f.channels))
         channels.append(c);
-        units.append(channelUnit(c));
-    }
+    for (const QString &u : qAsConst(f.units))
+        units.append(u);
     o.insert(QLatin1String(key::channels), channels);
     o.insert(QLatin1String(key::units), units);
-    const double period = double(info.samplePeriod) / double(kRecordsPerSecondAtPeriod1);
-    o.insert(QLatin1String(key::samplePeriod), jsonNumber(period));
-    o.insert(QLatin1String(key::sampleRate), jsonNumber(double(kRecordsPerSecondAtPeriod1) / info.samplePeriod));
-    o.insert(QLatin1String(key::recordCount), double(info.recordCount));
-    o.insert(QLatin1String(key::trailingBytes), double(info.trailingBytes));
+    o.insert(QLatin1String(key::samplePeriod), jsonNumber(f.samplePeriod));
+    o.insert(QLatin1String(key::sampleRate), jsonNumber(f.sampleRate));
+    o.insert(QLatin1String(key::recordCount), double(f.recordCount));
+    o.insert(QLatin1String(key::trailingBytes), double(f.trailingBytes));
     return o;
 }
 

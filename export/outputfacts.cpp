@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace vorun {
 
 QString channelUnit(int channel)
@@ -59,7 +61,8 @@ SummaryFacts summaryFacts(const SwapFileInfo &info)
     for (const int c : qAsConst(f.channels))
         f.units << channelUnit(c);
     f.samplePeriod = periodSeconds(info.samplePeriod);
-    f.sampleRate = info.samplePeriod >= 1 ? double(kRecordsPerSecondAtPeriod1) / double(info.samplePeriod) : 0.0;
+    f.sampleRate = info.samplePeriod >= 1 ? double(kRecordsPerSecondAtPeriod1) / double(info.samplePeriod)
+                                          : std::numeric_limits<double>::quiet_NaN();
     f.recordCount = info.recordCount;
     f.trailingBytes = info.trailingBytes;
     return f;

@@ -51,7 +51,7 @@ qint64 outputRows(const PassContext &ctx, const Attributes &options);
 QString channelUnit(int channel);
 
 // A recording's summary as the faces that scripts read give it (the JSON
-// output, the Python module), under the names of summaryfact below.
+// output, the Python module), under the names of export/jsonfacts.h.
 struct SummaryFacts {
     qint32 version = 0;
     bool hasStartTime = false;
@@ -61,25 +61,12 @@ struct SummaryFacts {
     QVector<int> channels;   // channel numbers, ascending
     QStringList units;       // one per channel, as channelUnit()
     double samplePeriod = 0; // s
-    double sampleRate = 0;   // Hz
+    double sampleRate = 0;   // Hz; NaN for a period below 1
     qint64 recordCount = 0;  // whole records
     qint64 trailingBytes = 0; // after the last whole record
 };
 
 SummaryFacts summaryFacts(const SwapFileInfo &info);
-
-namespace summaryfact {
-constexpr const char *version = "version";
-constexpr const char *startTime = "start_time";
-constexpr const char *duration = "duration";
-constexpr const char *channelCount = "channel_count";
-constexpr const char *channels = "channels";
-constexpr const char *units = "units";
-constexpr const char *samplePeriod = "sample_period";
-constexpr const char *sampleRate = "sample_rate";
-constexpr const char *recordCount = "record_count";
-constexpr const char *trailingBytes = "trailing_bytes";
-} // namespace summaryfact
 
 // The names of the facts, shared by both formats.
 namespace fact {

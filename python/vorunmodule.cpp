@@ -6,8 +6,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "export/jsonfacts.h"
 #include "export/outputfacts.h"
 #include "export/rowtable.h"
+#include "export/stats.h"
 #include "recording/attributes.h"
 #include "recording/format.h"
 #include "recording/header.h"
@@ -336,6 +338,39 @@ public:
         return py::array(dtype, {rows}, {stride}, data, owner);
     }
 
+    py::list stats(qint64 start, qint64 length) const
+    {
+        checkOpen();
+        const Attributes options = rangeOptions(start, length);
+        PyMonitor monitor;
+        vorun::StatsResult r;
+        {
+            py::gil_scoped_release nogil;
+            r = vorun::statsOfRecording(path_, options, &monitor);
+        }
+        monitor.finish(r.ok);
+        if (!r.ok)
+            raiseFailure(r.code, r.detail, path_);
+        py::list out;
+        for (const vorun::ChannelStats &c : qAsConst(r.channels)) {
+            py::dict d;
+            d[vorun::key::channel] = c.channel;
+            d[vorun::key::count] = c.count;
+            d[vorun::key::nanCount] = c.nanCount;
+            d[vorun::key::posInfCount] = c.posInfCount;
+            d[vorun::key::negInfCount] = c.negInfCount;
+            d[vorun::key::min] = c.min;
+            d[vorun::key::max] = c.max;
+            d[vorun::key::mean] = c.mean;
+            d[vorun::key::rms] = c.rms;
+            d[vorun::key::sd] = c.sd;
+            if (c.hasCharge)
+                d[vorun::key::chargeUc] = c.chargeUc;
+            out.append(d);
+        }
+        return out;
+    }
+
     void close() { closed_ = true; }
     bool closed() const { return closed_; }
 
@@ -417,25 +452,25 @@ PYBIND11_MODULE(vorun, m)
                           "and averaged rows as NumPy structured arrays with the fields 'time', 'ch0', ...\n"
                           "(the column names of the MAT and HDF5 outputs).")
         .def_property_readonly("path", &Recording::path, "The recording's path, as given.")
-        .def_property_readonly("version", [](const Recording &r) { return r.facts().version; },
+        .def_property_readonly(vorun::key::version, [](const Recording &r) { return r.facts().version; },
                                "File format version (0, 1 or 2).")
-        .def_property_readonly("start_time", &Recording::startTime,
+        .def_property_readonly(vorun::key::startTime, &Recording::startTime,
                                "Start of the recording as a timezone-aware datetime in UTC, or None\n"
                                "(versions 0 and 1, or a version 2 header without one).")
-        .def_property_readonly("duration", [](const Recording &r) { return r.facts().duration; },
+        .def_property_readonly(vorun::key::duration, [](const Recording &r) { return r.facts().duration; },
                                "Duration in seconds: the time stamp of the last whole record.")
-        .def_property_readonly("channel_count", [](const Recording &r) { return r.facts().channelCount; },
+        .def_property_readonly(vorun::key::channelCount, [](const Recording &r) { return r.facts().channelCount; },
                                "Number of channel values in each record (0 to 3).")
-        .def_property_readonly("channels", &Recording::channels, "The channel numbers, ascending.")
-        .def_property_readonly("units", &Recording::units,
+        .def_property_readonly(vorun::key::channels, &Recording::channels, "The channel numbers, ascending.")
+        .def_property_readonly(vorun::key::units, &Recording::units,
                                "One unit per channel: 'µA' for channel 0 (a current), 'V' for the others.")
-        .def_property_readonly("sample_period", [](const Recording &r) { return r.facts().samplePeriod; },
+        .def_property_readonly(vorun::key::samplePeriod, [](const Recording &r) { return r.facts().samplePeriod; },
                                "Time between records, in seconds.")
-        .def_property_readonly("sample_rate", [](const Recording &r) { return r.facts().sampleRate; },
+        .def_property_readonly(vorun::key::sampleRate, [](const Recording &r) { return r.facts().sampleRate; },
                                "Records per second (Hz).")
-        .def_property_readonly("record_count", [](const Recording &r) { return r.facts().recordCount; },
+        .def_property_readonly(vorun::key::recordCount, [](const Recording &r) { return r.facts().recordCount; },
                                "Whole records in the file.")
-        .def_property_readonly("trailing_bytes", [](const Recording &r) { return r.facts().trailingBytes; },
+        .def_property_readonly(vorun::key::trailingBytes, [](const Recording &r) { return r.facts().trailingBytes; },
                                "Bytes after the last whole record: more than 0 when the recording was\n"
                                "cut short and may be incomplete.")
         .def("records", &Recording::records, py::arg("start") = 0, py::arg("length") = -1,
@@ -469,6 +504,14 @@ PYBIND11_MODULE(vorun, m)
              "left. With min_max each channel's minimum and maximum follow its mean. The fields\n"
              "are the HDF5 output's columns ('time', 'ch0', and 'ch0_min', 'ch0_max', ...) and\n"
              "hold the same doubles, bit for bit. Ctrl-C interrupts it (KeyboardInterrupt).")
+        .def("stats", &Recording::stats, py::arg("start") = 0, py::arg("length") = -1,
+             "stats(start=0, length=-1) -> list of dict\n\n"
+             "The figures of each channel over the records of the range, as vorun-convert\n"
+             "--stats gives them, one dict per channel in channel order under the names of\n"
+             "its JSON: channel, count, nan_count, pos_inf_count, neg_inf_count, min, max,\n"
+             "mean (exact, correctly rounded), rms, sd, and charge_uc (µC) for channel 0.\n"
+             "NaN values are counted apart and left out; a figure that does not exist is\n"
+             "NaN. pandas.DataFrame(rec.stats()) makes a table of them.")
         .def("close", &Recording::close,
              "Closes the recording: its methods raise ValueError afterwards. Arrays it gave\n"
              "stay valid.")

@@ -62,12 +62,6 @@ qint64 trailingBytesOf(qint64 fileSize, qint8 channels)
     return rs >= 8 && fileSize >= kFrameSize ? (fileSize - kFrameSize) % rs : 0;
 }
 
-qint64 recordCountOf(qint64 fileSize, qint8 channels)
-{
-    const qint64 rs = recordSizeOf(channels);
-    return rs >= 8 && fileSize >= kFrameSize ? (fileSize - kFrameSize) / rs : 0;
-}
-
 ErrorCode readDuration(QFileDevice &file, qint8 channels, double &duration)
 {
     const qint64 rs = recordSizeOf(channels);

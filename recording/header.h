@@ -42,10 +42,6 @@ ErrorCode readHeader(QFileDevice &file, RecordingHeader &h);
 // header and tail.
 qint64 trailingBytesOf(qint64 fileSize, qint8 channels);
 
-// Whole records in the record area of a file of fileSize bytes: the
-// records a conversion of the whole recording walks before the stop rule.
-qint64 recordCountOf(qint64 fileSize, qint8 channels);
-
 // The duration: the time stamp of the last whole record of the record area
 // (the first double of the recordSize bytes that end where the tail begins,
 // for a recording that ends on a whole record). 0 when a cut recording holds

@@ -25,7 +25,6 @@ ErrorCode readSummary(QFile &file, RecordingHeader &h, SwapFileInfo &info)
     }
     copyHeaderFields(h, info);
     info.valid = true;
-    info.recordCount = recordCountOf(file.size(), h.channels);
     info.trailingBytes = trailingBytesOf(file.size(), h.channels);
     info.recordCount = qMax<qint64>(0, file.size() - kFrameSize - info.trailingBytes) / recordSizeOf(h.channels);
     double duration = 0.0;

@@ -12,7 +12,6 @@ struct SwapFileInfo {
     qint16 samplePeriod = 1;
     double duration = 0.0;
     qint64 startTime = 0;
-    qint64 recordCount = 0;   // whole records in the record area
     qint64 trailingBytes = 0; // after the last whole record: the recording may be incomplete
     qint64 recordCount = 0;   // whole records between the header and the tail
     bool valid = false;

@@ -1,5 +1,8 @@
-"""average(): the converter's exact averaging, the same doubles as the
-HDF5 output's columns."""
+"""average() and stats(): the converter's exact averaging, the same
+doubles as the HDF5 output's columns, and the figures of --stats."""
+import json
+import math
+
 import h5py
 import numpy
 import pytest
@@ -44,3 +47,17 @@ def test_average_is_the_hdf5_columns_bit_for_bit(recording, tmp_path, seconds, m
 def test_refused_interval(recording, seconds):
     with pytest.raises(vorun.OptionError):
         vorun.open(recording(ramp(100))).average(seconds)
+
+
+@pytest.mark.parametrize("start, length", [(0, -1), (1, 1)])
+def test_stats_are_the_json_figures(recording, start, length):
+    path = recording(awkward(30001))
+    figures = vorun.open(path).stats(start=start, length=length)
+    done = convert("--stats", "--json", "--start", start, "--length", length, path)
+    assert done.returncode == 0, done.stderr
+    expected = json.loads(done.stdout)["files"][0]["stats"]
+    # JSON has no NaN or infinities: null stands for them.
+    shown = [{k: None if isinstance(v, float) and not math.isfinite(v) else v for k, v in f.items()}
+             for f in figures]
+    assert shown == expected
+    assert [f["channel"] for f in figures] == [0, 1, 2] and "charge_uc" in figures[0]

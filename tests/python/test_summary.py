@@ -1,6 +1,7 @@
 """vorun.open: the summary as attributes, and an error for every header the
 converter refuses."""
 import datetime
+import json
 import os
 import struct
 import subprocess
@@ -8,7 +9,7 @@ import sys
 
 import pytest
 import vorun
-from conftest import HEADER, TAIL, ramp, write_recording
+from conftest import HEADER, TAIL, convert, ramp, write_recording
 
 START_MS = 1765000000123
 
@@ -112,3 +113,18 @@ def test_ten_gigabyte_recording_opens_in_constant_memory(tmp_path):
         return int(out.stdout)
 
     assert peak("open") - peak("import") < 16 * 1024  # KiB
+
+
+def test_attributes_are_the_json_summary(recording):
+    """The module and vorun-convert --json name the summary alike and say
+    the same of it."""
+    path = recording(ramp(2001, period=7), mask=0x83, start_ms=START_MS, trailing=b"\0" * 9)
+    done = convert("--info", "--json", path)
+    assert done.returncode == 0, done.stderr
+    summary = json.loads(done.stdout)["files"][0]["summary"]
+    rec = vorun.open(path)
+    for name, value in summary.items():
+        if name == "start_time":
+            assert rec.start_time.isoformat(timespec="milliseconds") == value.replace("Z", "+00:00")
+        else:
+            assert getattr(rec, name) == value, name
