@@ -238,13 +238,27 @@ private:
             n -= std::size_t(k);
             pos_ += std::uint64_t(k);
         }
+        startWriteback();
         return !failed_;
+    }
+    // The package is synced to disk before it takes its name: the disk
+    // writes each finished stretch while the next is copied in, so that the
+    // final sync waits for little. The archive is written front to back,
+    // but for a few header fields minizip seeks back to.
+    void startWriteback()
+    {
+        constexpr std::uint64_t kStretch = std::uint64_t(8) << 20;
+        if (pos_ >= writebackFrom_ + kStretch) {
+            ::sync_file_range(fd_, off_t(writebackFrom_), off_t(pos_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+            writebackFrom_ = pos_;
+        }
     }
 
     int fd_;
     std::vector<char> buf_;
     std::size_t used_ = 0;
     std::uint64_t pos_ = 0; // file offset of the buffer's first byte
+    std::uint64_t writebackFrom_ = 0; // the writeback is started below this
     bool failed_ = false;
 };
 
