@@ -1,6 +1,7 @@
 #include "app/previewwindow.h"
 
 #include "recording/format.h"
+#include "recording/span.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -312,16 +313,25 @@ void PreviewWindow::moveMarker(int which, qint64 second)
     placeMarkers();
 }
 
+double PreviewWindow::markTime(qint64 second) const
+{
+    // Where the conversion's span starts or ends for this second: at the
+    // record that second stands for, which lies at it or just before it when
+    // the period does not divide a second.
+    const qint16 period = overview_.header().samplePeriod;
+    return double(vorun::recordAtSecond(second, period) * period) / double(vorun::kRecordsPerSecondAtPeriod1);
+}
+
 void PreviewWindow::placeMarkers()
 {
     const int left = marks_[0] <= marks_[1] ? 0 : 1;
     for (int i = 0; i < 2; ++i) {
-        markers_[i]->setXValue(double(marks_[i]));
+        markers_[i]->setXValue(markTime(marks_[i]));
         // Each caption inside the range, beside its line.
         markers_[i]->setLabel(QwtText(i == left ? tr("Start") : tr("End")));
         markers_[i]->setLabelAlignment(Qt::AlignTop | (i == left ? Qt::AlignRight : Qt::AlignLeft));
     }
-    zone_->setInterval(double(rangeStart()), double(rangeEnd()));
+    zone_->setInterval(markTime(rangeStart()), markTime(rangeEnd()));
     const qint64 a = rangeStart(), b = rangeEnd();
     rangeLabel_->setText(b >= endLimit_ ? tr("From %1 s to the end").arg(a) : tr("From %1 s to %2 s").arg(a).arg(b));
     useButton_->setEnabled(overview_.isBuilt() && !stale_ && a < b);
@@ -357,7 +367,7 @@ int PreviewWindow::markerNear(int x) const
     int found = -1;
     double best = kGrabPixels + 1;
     for (int i = 0; i < 2; ++i) {
-        const double d = std::abs(plot_->transform(QwtPlot::xBottom, double(marks_[i])) - x);
+        const double d = std::abs(plot_->transform(QwtPlot::xBottom, markTime(marks_[i])) - x);
         if (d <= kGrabPixels && d < best) {
             best = d;
             found = i;

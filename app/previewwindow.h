@@ -49,6 +49,9 @@ public:
     // The last whole second a marker can take: the first at or after the
     // last record. A range ending there converts to the end.
     qint64 endLimit() const { return endLimit_; }
+    // Where a marker at `second` stands on the time axis: at the time of the
+    // record a range starting or ending there starts or ends at.
+    double markTime(qint64 second) const;
 
     // The time window in view, in seconds.
     double viewStart() const { return t0_; }

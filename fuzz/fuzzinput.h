@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -163,11 +164,25 @@ inline ReferenceSpan referenceSpan(const QByteArray &file, const Attributes &a, 
     const qint64 trailing = size >= 632 ? (size - 632) % rs : 0;
     const qint64 areaEnd = size - 120 - trailing;
     r.duration = trailing && areaEnd - rs < 512 ? 0.0 : doubleAt(file, areaEnd - rs);
-    const qint64 q = a.startSec * (rs * 10000) / h.samplePeriod;
-    r.start = q - q % rs + 512;
-    r.bytes = a.convertLength >= 0 ? rs * 10000 * a.convertLength / h.samplePeriod : areaEnd - 512;
-    if (r.start + r.bytes > areaEnd)
-        r.bytes = areaEnd - r.start;
+    // From the record second `start` stands for up to, not including, the
+    // one second start + length stands for; both rounded down.
+    const qint64 records = areaEnd > 512 ? (areaEnd - 512) / rs : 0;
+    auto recordAt = [&](qint64 second) {
+        const qint64 q = second * 10000;
+        return q / h.samplePeriod - (q % h.samplePeriod < 0 ? 1 : 0);
+    };
+    const qint64 first = recordAt(a.startSec);
+    const qint64 end = a.convertLength >= 0 ? std::min(recordAt(a.startSec + a.convertLength), records) : records;
+    r.start = 512 + first * rs;
+    if (first < 0) {
+        r.bytes = -1;
+    } else if (records == 0) {
+        // Nothing a start could lie past.
+        r.start = 512;
+        r.bytes = 0;
+    } else {
+        r.bytes = (end - first) * rs;
+    }
     return r;
 }
 

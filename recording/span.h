@@ -13,8 +13,18 @@ struct Span {
     bool valid() const { return spanBytes >= 0; }
 };
 
+// The record at which second `seconds` of the recording starts: the first
+// whose index is not below seconds × 10000 ÷ samplePeriod, rounded down (the
+// record that lies at the second or just before it). Both ends of a range
+// go through it, so back-to-back ranges share their boundary records and
+// cover the recording exactly. `seconds` within ±2 × kMaxRangeSeconds.
+qint64 recordAtSecond(qint64 seconds, qint16 samplePeriod);
+
 // startSec and lengthSec are clamped to the range every face accepts, so the
 // products below stay inside 64 bits. A negative length means "to the end".
+// The span runs from recordAtSecond(start) to recordAtSecond(start + length),
+// that record excluded. A recording without a whole record gives an empty
+// span whatever the start: it holds nothing a range could start at.
 Span computeSpan(qint64 fileSize, qint8 channels, qint16 samplePeriod, qint64 startSec, qint64 lengthSec);
 
 } // namespace vorun

@@ -4,8 +4,10 @@
 
 #include "app/previewwindow.h"
 #include "appfixture.h"
+#include "recording/span.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,6 +17,9 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include <qwt_plot.h>
+#include <qwt_plot_marker.h>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -119,6 +124,34 @@ private Q_SLOTS:
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.at(0).at(0).toLongLong(), left);
         QCOMPARE(chosen.at(0).at(1).toLongLong(), chosenLength);
+    }
+
+    // The lines and the shaded range stand where the conversion's span
+    // starts and ends: at 700 us a record, second 1 starts at record 1428
+    // (0.9996 s) and second 3 at record 4285 (2.9995 s).
+    void markersOnTheSpan()
+    {
+        RecordingBuilder b;
+        b.channels(1, 0x01).samplePeriod(7).ramp(5 * 10000 / 7 + 1);
+        const QString odd = dir.filePath(QStringLiteral("period 7.vorun"));
+        QVERIFY(b.writeTo(odd));
+        PreviewWindow w(odd);
+        QVERIFY(w.load(nullptr).ok);
+        w.setRange(1, 2);
+        const vorun::Span span = vorun::computeSpan(QFileInfo(odd).size(), 1, 7, 1, 2);
+        const double first = double((span.startOffset - 512) / 16) * 7e-4;
+        const double end = first + double(span.recordCount) * 7e-4;
+        QVERIFY(std::abs(first - 0.9996) < 1e-12);
+        QVERIFY(std::abs(end - 2.9995) < 1e-12);
+        QVector<double> lines;
+        for (QwtPlotItem *item : w.plot()->itemList(QwtPlotItem::Rtti_PlotMarker))
+            lines << static_cast<QwtPlotMarker *>(item)->xValue();
+        std::sort(lines.begin(), lines.end());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(std::abs(lines[0] - first) < 1e-12);
+        QVERIFY(std::abs(lines[1] - end) < 1e-12);
+        QCOMPARE(w.rangeStart(), 1LL);
+        QCOMPARE(w.rangeEnd(), 3LL);
     }
 
     void mouse()

@@ -76,8 +76,15 @@ private Q_SLOTS:
         QTest::newRow("start past the end") << sixty << 3 << 1 << 61LL << -1LL << 512LL + 610000 * 32 << -10000LL * 32 + 32;
         QTest::newRow("length 0") << sixty << 3 << 1 << 2LL << 0LL << 512LL + 20000 * 32 << 0LL;
         QTest::newRow("1 kHz, 2 channels") << 632LL + 1001 * 24 << 2 << 10 << 1LL << 0LL << 512LL + 1000 * 24 << 0LL;
-        QTest::newRow("period 3 rounds down") << 632LL + 10000 * 8 << 0 << 3 << 1LL << 1LL << 512LL + 3333 * 8 << 26666LL;
+        // Both ends are rounded down from the second they stand for:
+        // [1 s, 2 s) at period 3 is records 3333 .. 6665.
+        QTest::newRow("period 3 rounds both ends down") << 632LL + 10000 * 8 << 0 << 3 << 1LL << 1LL << 512LL + 3333 * 8 << 3333LL * 8;
+        QTest::newRow("period 7, [1 s, 2 s)") << 632LL + 10000 * 8 << 0 << 7 << 1LL << 1LL << 512LL + 1428 * 8 << 1429LL * 8;
         QTest::newRow("no records") << 632LL << 3 << 1 << 0LL << -1LL << 512LL << 0LL;
+        // The header alone: no record to start at, whatever the start.
+        QTest::newRow("header only") << 512LL << 3 << 1 << 0LL << -1LL << 512LL << 0LL;
+        QTest::newRow("header only, start 5") << 512LL << 3 << 1 << 5LL << 1LL << 512LL << 0LL;
+        QTest::newRow("part of a record") << 632LL + 20 << 3 << 1 << 3LL << -1LL << 512LL << 0LL;
         QTest::newRow("negative start") << sixty << 3 << 1 << -1LL << -1LL << 512LL - 320000 << -1LL;
         QTest::newRow("huge start is bounded") << sixty << 3 << 1 << (1LL << 62) << -1LL << 512LL + kMaxRangeSeconds * 320000 << sixty - 120 - 512 - kMaxRangeSeconds * 320000;
     }
@@ -95,6 +102,74 @@ private Q_SLOTS:
         QCOMPARE(s.spanBytes, bytes);
         QCOMPARE(s.valid(), bytes >= 0);
         QCOMPARE(s.recordCount, bytes > 0 ? bytes / recordSizeOf(qint8(channels)) : 0);
+    }
+
+    // Ranges of whole seconds one after the other cover the recording
+    // exactly, for every sample period: each ends at the record the next
+    // one starts at.
+    void backToBackSpans()
+    {
+        for (int period = 1; period <= 32767; ++period) {
+            const qint64 records = 150 * kRecordsPerSecondAtPeriod1 / period + 1;
+            const qint64 fileSize = kFrameSize + records * 8;
+            for (const qint64 length : {1, 7, 60}) {
+                qint64 next = kHeaderSize;
+                for (qint64 start = 0;; start += length) {
+                    const Span s = computeSpan(fileSize, 0, qint16(period), start, length);
+                    if (!s.valid())
+                        break;
+                    if (s.startOffset != next && s.spanBytes > 0)
+                        QFAIL(qPrintable(QStringLiteral("period %1, %2 s ranges: a gap or an overlap at %3 s")
+                                             .arg(period).arg(length).arg(start)));
+                    next += s.spanBytes;
+                }
+                if (next != kHeaderSize + records * 8)
+                    QFAIL(qPrintable(QStringLiteral("period %1, %2 s ranges: %3 of %4 records")
+                                         .arg(period).arg(length).arg((next - kHeaderSize) / 8).arg(records)));
+            }
+        }
+    }
+
+    // The same through the walk, record for record: the chunks' records,
+    // one chunk after the other, are the whole recording's.
+    void backToBackRanges_data()
+    {
+        QTest::addColumn<int>("period");
+        for (const int p : {1, 3, 7, 101, 32767})
+            QTest::addRow("period %d", p) << p;
+    }
+    void backToBackRanges()
+    {
+        QFETCH(int, period);
+        struct Stamps : RecordSink {
+            std::vector<double> t;
+            ErrorCode begin(const PassContext &) override { return NoError; }
+            ErrorCode record(const double *cells) override
+            {
+                t.push_back(cells[0]);
+                return NoError;
+            }
+        };
+        // Two chunks of 60 s and part of a third.
+        RecordingBuilder b;
+        b.channels(0, 0).samplePeriod(qint16(period)).ramp(130 * kRecordsPerSecondAtPeriod1 / period + 1);
+        const QString path = write(b);
+        Attributes a;
+        Stamps whole;
+        QFile f(path);
+        PassContext ctx;
+        QVERIFY(runPass(f, a, whole, nullptr, ctx).ok);
+        for (const qint64 length : {1, 7, 60}) {
+            Stamps chunks;
+            a.convertLength = length;
+            for (a.startSec = 0;; a.startSec += length) {
+                const PassResult r = runPass(f, a, chunks, nullptr, ctx);
+                if (!r.ok && r.code != EmptyRange)
+                    break;
+            }
+            QCOMPARE(chunks.t.size(), whole.t.size());
+            QVERIFY(chunks.t == whole.t);
+        }
     }
 
     void rangeInRecords()
@@ -143,12 +218,30 @@ private Q_SLOTS:
         QCOMPARE(sink.rows.size(), 4);
     }
 
+    // Nothing to walk is said as such, also for a file of the header alone
+    // (whatever the start: there is no record it could lie past).
+    void emptySpan_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("start");
+        QTest::newRow("no records") << RecordingBuilder().bytes() << 0LL;
+        QTest::newRow("header alone") << RecordingBuilder().headerBlock() << 0LL;
+        QTest::newRow("header alone, start 5") << RecordingBuilder().headerBlock() << 5LL;
+    }
     void emptySpan()
     {
-        RecordingBuilder b;
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, start);
+        const QString path = dir.filePath(QStringLiteral("empty.vorun"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        Attributes a;
+        a.startSec = start;
         CollectingSink sink;
         ScriptedMonitor m;
-        const PassResult r = run(write(b), Attributes(), sink, &m);
+        const PassResult r = run(path, a, sink, &m);
         QVERIFY(!r.ok);
         QCOMPARE(r.code, EmptyRange);
         QVERIFY(sink.begun);
