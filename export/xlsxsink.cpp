@@ -154,15 +154,23 @@ ErrorCode XlsxSink::begin(const PassContext &ctx)
     return workbook_.streamingFailed() ? FailedToWrite : NoError;
 }
 
-// A sheet started by something other than a time boundary, titled from the
-// whole second of t.
-void XlsxSink::startSheetAt(double t)
+qint64 XlsxSink::boundary() const
+{
+    return addSeconds(startSec_, mulSeconds(sheetSize_, boundaryNumber_));
+}
+
+// A sheet that starts at a row of time t, titled from the whole second of
+// t: to the second sheetSize after it (a sheet of the time boundaries), or
+// to `until` (a continuation, which holds rows up to the time boundary of
+// the sheet it continues), and at least to the second after t's.
+void XlsxSink::startSheetAt(double t, const qint64 *until)
 {
     qint64 second = lastStart_;
     if (!std::isnan(t))
         second = qint64(std::trunc(qBound(-double(kSecondBound), t, double(kSecondBound))));
     lastStart_ = second;
-    sheet_ = addSheet(sheetTitle(second, addSeconds(second, sheetSize_)));
+    const qint64 to = until ? qMax(addSeconds(second, 1), *until) : addSeconds(second, sheetSize_);
+    sheet_ = addSheet(sheetTitle(second, to));
 }
 
 ErrorCode XlsxSink::record(const double *cells)
@@ -175,7 +183,8 @@ ErrorCode XlsxSink::record(const double *cells)
             stoppedAt_ = cells[0];
             return NoError;
         }
-        startSheetAt(cells[0]);
+        const qint64 until = boundary();
+        startSheetAt(cells[0], &until);
     }
     SimpleXlsx::CWorksheet *s = sheet_;
     s->BeginRow(0);
@@ -210,7 +219,7 @@ bool XlsxSink::endsWalk(double t)
     if (stopped_)
         return true;
     // False for a NaN time stamp: it never starts a sheet.
-    const qint64 boundary = addSeconds(startSec_, mulSeconds(sheetSize_, boundaryNumber_));
+    const qint64 boundary = this->boundary();
     if (t > double(boundary)) {
         if (qint64(workbook_.sheetCount()) >= maxSheets_) {
             limitReached_ = true;

@@ -55,7 +55,9 @@ public:
 
 private:
     SimpleXlsx::CWorksheet *addSheet(const QString &title);
-    void startSheetAt(double t);
+    // The time boundary that ends the rows of the current sheet.
+    qint64 boundary() const;
+    void startSheetAt(double t, const qint64 *until = nullptr);
 
     SimpleXlsx::CWorkbook &workbook_;
     SimpleXlsx::CWorksheet *sheet_ = nullptr;

@@ -216,6 +216,15 @@ private Q_SLOTS:
                                                 << QStringList{"0s-1s", "0s-1s (2)", "1s-2s", "1s-2s (2)"}
                                                 << QVector<int>{5, 5, 2, 4};
         }
+        {
+            // A sheet the row limit starts names the seconds it holds: from
+            // its first row's to the time boundary of the sheet it continues.
+            Recording r(1, 0x01, 1000);
+            r.tenths(40);
+            QTest::newRow("continuations end at the boundary") << r.builder.bytes() << r.records << optionsFor(1000, 2, 10, false)
+                                                            << 15 << 0 << QStringList{"0s-2s", "1s-2s", "2s-4s", "3s-4s"}
+                                                            << QVector<int>{15, 7, 15, 3};
+        }
     }
     void workbooks()
     {
