@@ -125,9 +125,9 @@ int DateTimeClock::offsetAt(qint64 utcMs)
     validUntil_ = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     if (!(utcMs >= validFrom_ && utcMs < validUntil_)) {
         // Transitions the database cannot place: trust the offset for this
-        // moment only.
+        // moment only (at the end of time, for no later one).
         validFrom_ = utcMs;
-        validUntil_ = utcMs + 1;
+        validUntil_ = utcMs < std::numeric_limits<qint64>::max() ? utcMs + 1 : utcMs;
     }
     return offset_;
 }
@@ -232,8 +232,14 @@ bool DateTimeClock::serial(double t, double &days)
     // Beyond some 30,000 years no start time brings the moment into range.
     if (!(std::fabs(t) < 1.0e12))
         return false;
+    // The offset in force at the moment the cell holds: the millisecond that
+    // holds start + t, t * 1000 rounded down exactly (a moment rounded to the
+    // nearest millisecond may be the change itself when it lies just before).
+    double ms = std::floor(t * 1000.0);
+    if (std::fma(t, 1000.0, -ms) < 0.0)
+        ms -= 1.0;
     qint64 utcMs = 0, localStart = 0;
-    if (__builtin_add_overflow(startMs_, qint64(std::llround(t * 1000.0)), &utcMs))
+    if (__builtin_add_overflow(startMs_, qint64(ms), &utcMs))
         return false;
     const int offset = offsetAt(utcMs);
     if (__builtin_add_overflow(startMs_, qint64(offset) * 1000, &localStart))

@@ -21,8 +21,9 @@ namespace {
 
 
 // The serial day number of a date and time cell, from the toolkit's zone
-// offset at the moment; NaN (the #NUM! cell) outside 1900-03-01 to
-// 9999-12-31.
+// offset at the moment (the millisecond that holds it: t * 1000 is exact in
+// the 64-bit mantissa of a long double); NaN (the #NUM! cell) outside
+// 1900-03-01 to 9999-12-31.
 double serialOf(double t, qint64 startMs, const QTimeZone &zone)
 {
     if (!(std::fabs(t) < 1e12))
@@ -30,7 +31,8 @@ double serialOf(double t, qint64 startMs, const QTimeZone &zone)
     const double utcMs = double(startMs) + t * 1000.0;
     if (!(std::fabs(utcMs) < 4e17))
         return std::nan("");
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(utcMs)), Qt::UTC);
+    const qint64 heldMs = startMs + qint64(std::floor((long double)t * 1000.0L));
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(heldMs, Qt::UTC);
     const double days = 25569.0 + (utcMs + zone.offsetFromUtc(at) * 1000.0) / 86400000.0;
     return days >= 61.0 && days < 2958466.0 ? days : std::nan("");
 }

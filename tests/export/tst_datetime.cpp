@@ -97,6 +97,11 @@ private Q_SLOTS:
         QTest::newRow("year 10000") << kStart << "UTC" << 4 << 2.6e11 << QByteArray("260000000000.0000");
         QTest::newRow("start past the end of time")
             << std::numeric_limits<qint64>::max() << "UTC" << 4 << 0.5 << QByteArray("0.5000");
+        // A zone with changes has none to tell at the end of 64 bits.
+        QTest::newRow("end of time, Kyiv, ms")
+            << std::numeric_limits<qint64>::max() << "Europe/Kyiv" << 3 << 0.0 << QByteArray("0.0000");
+        QTest::newRow("end of time, Kyiv")
+            << std::numeric_limits<qint64>::max() << "Europe/Kyiv" << 4 << 0.5 << QByteArray("0.5000");
     }
     void text()
     {
@@ -154,6 +159,9 @@ private Q_SLOTS:
         QTest::newRow("before March 1900") << qint64(-2203977600000) << "UTC" << 0.0 << false << "";
         QTest::newRow("NaN") << kStart << "UTC" << std::numeric_limits<double>::quiet_NaN() << false << "";
         QTest::newRow("huge") << kStart << "UTC" << 1e300 << false << "";
+        QTest::newRow("end of time, Kyiv") << std::numeric_limits<qint64>::max() << "Europe/Kyiv" << 0.0 << false << "";
+        QTest::newRow("before the end of time, Kyiv")
+            << std::numeric_limits<qint64>::max() << "Europe/Kyiv" << -1e-3 << false << "";
     }
     void serial()
     {
@@ -174,6 +182,52 @@ private Q_SLOTS:
         const QString got = back.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
             + QString::number(sinceEpochUs % 1000).rightJustified(3, QLatin1Char('0'));
         QCOMPARE(got, expected);
+    }
+
+    // Every record of 10 kHz within a second of a change of offset: each
+    // serial day number holds the moment with the offset in force at it, as
+    // a table made apart from the toolkit's zones has it, to the
+    // microsecond. Rounding the moment to the millisecond first put the
+    // offset after the change on the five records before it.
+    void serialAcrossChanges_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<qint64>("change"); // UTC, ms since the epoch
+        QTest::addColumn<int>("before");    // offsets east of UTC, seconds
+        QTest::addColumn<int>("after");
+        const qint64 h = 3600000, m = 60000;
+        // Days since the epoch of the change's UTC date, then its time.
+        auto at = [&](qint64 day, qint64 hours, qint64 minutes) { return day * 86400000 + hours * h + minutes * m; };
+        QTest::newRow("Kyiv, spring 2023") << "Europe/Kyiv" << at(19442, 1, 0) << 7200 << 10800;      // 2023-03-26
+        QTest::newRow("Kyiv, autumn 2023") << "Europe/Kyiv" << at(19659, 1, 0) << 10800 << 7200;      // 2023-10-29
+        QTest::newRow("St John's, spring 2023") << "America/St_Johns" << at(19428, 5, 30) << -12600 << -9000; // 2023-03-12
+        QTest::newRow("St John's, autumn 2023") << "America/St_Johns" << at(19666, 4, 30) << -9000 << -12600; // 2023-11-05
+        QTest::newRow("Lord Howe, autumn 2023") << "Australia/Lord_Howe" << at(19448, 15, 0) << 39600 << 37800; // 2023-04-01
+        QTest::newRow("Lord Howe, spring 2023") << "Australia/Lord_Howe" << at(19630, 15, 30) << 37800 << 39600; // 2023-09-30
+        QTest::newRow("Kathmandu, 1986") << "Asia/Kathmandu" << at(5843, 18, 30) << 19800 << 20700;   // 1985-12-31
+    }
+    void serialAcrossChanges()
+    {
+        QFETCH(QString, zone);
+        QFETCH(qint64, change);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        const QTimeZone z = timeZoneFor(zone);
+        QVERIFY(z.isValid());
+        const qint64 start = change - 1000;
+        DateTimeClock clock(start, z, 4);
+        for (int i = 0; i <= 20000; ++i) {
+            const double t = i * 1e-4;
+            double days = 0.0;
+            QVERIFY(clock.serial(t, days));
+            // The local moment in microseconds since the epoch, exactly.
+            const qint64 localUs = start * 1000 + qint64(i) * 100 + qint64(i < 10000 ? before : after) * 1000000;
+            const qint64 day = localUs / 86400000000 - (localUs % 86400000000 < 0 ? 1 : 0);
+            const double restUs = double(localUs - day * 86400000000);
+            const double gotUs = (days - double(day + 25569)) * 86400e6;
+            if (!(std::abs(gotUs - restUs) <= 1.0))
+                QFAIL(qPrintable(QStringLiteral("record %1: %2 us from the moment").arg(i).arg(gotUs - restUs, 0, 'f', 1)));
+        }
     }
 
     void zones_data()
