@@ -58,6 +58,14 @@ qint64 AveragingSink::recordsPerRow(double seconds, qint16 samplePeriod)
     return qMax<qint64>(1, qint64(records));
 }
 
+double AveragingSink::rowSeconds(double seconds, qint16 samplePeriod)
+{
+    const qint64 perRow = recordsPerRow(seconds, samplePeriod);
+    // The product is exact in doubles up to 2^53; the division then gives
+    // the closest double, as the sample period's fact has it.
+    return double(perRow) * double(qMax<qint16>(samplePeriod, 1)) / double(kRecordsPerSecondAtPeriod1);
+}
+
 qint64 AveragingSink::rowsOf(qint64 records, double seconds, qint16 samplePeriod)
 {
     const qint64 perRow = recordsPerRow(seconds, samplePeriod);

@@ -82,6 +82,8 @@ public:
     static qint64 recordsPerRow(double seconds, qint16 samplePeriod);
     // The rows that `records` records give (all of them without averaging).
     static qint64 rowsOf(qint64 records, double seconds, qint16 samplePeriod);
+    // The seconds a row covers: its whole records (0 without averaging).
+    static double rowSeconds(double seconds, qint16 samplePeriod);
 
     ErrorCode begin(const PassContext &ctx) override;
     ErrorCode record(const double *cells) override;

@@ -6,6 +6,7 @@
 #include "recording/header.h"
 #include "recording/pass.h"
 #include "recording/swapfileinfo.h"
+#include "system/filename.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -83,10 +84,13 @@ OutputFacts outputFacts(const PassContext &ctx, const Attributes &options, const
         if (start.isValid())
             f.startTime = start.toString(Qt::ISODateWithMs);
     }
-    f.source = QFileInfo(recording).fileName();
+    // The attribute is UTF-8 text: bytes of the name that are not are
+    // written as escapes, not as question marks.
+    f.source = readableFileName(QFileInfo(recording).fileName());
     f.rangeStart = double(options.startSec);
     f.rangeLength = options.convertLength < 0 ? -1.0 : double(options.convertLength);
-    f.averageSeconds = options.averageSeconds > 0 ? options.averageSeconds : 0.0;
+    // The interval the rows average, in whole records, not the one typed.
+    f.averageSeconds = AveragingSink::rowSeconds(options.averageSeconds, ctx.header.samplePeriod);
     f.program = QStringLiteral("VORUN converter");
     f.programVersion = QStringLiteral(VORUN_VERSION);
     return f;

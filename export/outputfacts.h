@@ -30,10 +30,10 @@ struct OutputFacts {
     QStringList units;      // one per channel: "µA" for channel 0, "V" otherwise
     double samplePeriod = 0; // seconds
     QString startTime;      // ISO 8601 UTC with milliseconds; empty when none
-    QString source;         // the recording's file name, without its folder
+    QString source;         // the recording's file name, without its folder (raw bytes as \xNN)
     double rangeStart = 0;  // seconds, as asked
     double rangeLength = -1; // seconds, as asked; -1 converts to the end
-    double averageSeconds = 0; // rows of means over this many seconds; 0 is off
+    double averageSeconds = 0; // the seconds of a row's records (whole records); 0 is off
     QString program;        // this program's name
     QString programVersion;
 };

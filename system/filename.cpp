@@ -109,6 +109,22 @@ bool isFolder(const QString &path)
     return ::stat(encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+QString readableFileName(const QString &name)
+{
+    if (!hasRawBytes(name))
+        return name;
+    QString out;
+    out.reserve(name.size() + 16);
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (isEscape(c) && !(i > 0 && name.at(i - 1).isHighSurrogate()))
+            out += QStringLiteral("\\x%1").arg(c.unicode() - kEscapeBase, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool hasRawBytes(const QString &name)
 {
     for (int i = 0; i < name.size(); ++i)

@@ -25,4 +25,8 @@ bool isFolder(const QString &path);
 // (decodeFileName escaped them).
 bool hasRawBytes(const QString &name);
 
+// The name as text any reader shows: each byte that decodeFileName escaped
+// is written as \xNN (two lower-case hex digits), the rest as it is.
+QString readableFileName(const QString &name);
+
 } // namespace vorun

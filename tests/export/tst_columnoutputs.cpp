@@ -9,6 +9,7 @@
 #include "recording/attributes.h"
 #include "recording/format.h"
 #include "recording/pass.h"
+#include "system/filename.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QDir>
@@ -43,6 +44,7 @@ struct Fixture {
     int first = 0;  // the records the output holds
     int count = -1; // -1: to the end
     double average = 0; // averaged rows instead:
+    double interval = -1; // the interval the rows average, when not the one typed
     bool minMax = false;
     QVector<QVector<double>> rows; // what they hold
 
@@ -134,6 +136,27 @@ Fixture fixtureNamed(const QString &name)
         f.length = 1;
         f.first = 2500;
         f.count = 2500;
+    } else if (name == QLatin1String("range at period 7")) {
+        // Seconds 1 to 2 at 700 us: records 1428 (0.9996 s) to 2856, the
+        // record of second 2 (2857) excluded.
+        f.channels = 1;
+        f.mask = 0x01;
+        f.period = 7;
+        for (int i = 0; i < 5 * 10000 / 7 + 1; ++i)
+            f.records.append({i * 7e-4, double(i)});
+        f.startSec = 1;
+        f.length = 1;
+        f.first = 1428;
+        f.count = 1429;
+    } else if (name == QLatin1String("averaged over half a record")) {
+        // Rows of whole records: half of one is one.
+        f.channels = 1;
+        f.mask = 0x01;
+        for (int i = 0; i < 3; ++i)
+            f.records.append({i * 1e-4, 0.5 * i});
+        f.average = 5e-5;
+        f.interval = 1e-4;
+        f.rows = f.records;
     } else if (name == QLatin1String("averaged with minima and maxima")) {
         // Two records a row: the means, minima and maxima are exact here.
         f.channels = 2;
@@ -225,7 +248,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<bool>("compress");
         const char *fixtures[] = {"specials", "sparse mask, version 1", "no channels, zero start time",
-                                  "several blocks", "range", "averaged with minima and maxima"};
+                                  "several blocks", "range", "range at period 7", "averaged over half a record",
+                                  "averaged with minima and maxima"};
         for (const char *format : {"mat", "h5"})
             for (const char *name : fixtures)
                 QTest::addRow("%s: %s", format, name) << QString::fromLatin1(format) << QString::fromLatin1(name)
@@ -334,11 +358,47 @@ private Q_SLOTS:
         if (!f.startText.isEmpty())
             expected.insert(QStringLiteral("startTime"), f.startText);
         if (f.average > 0)
-            expected.insert(QStringLiteral("averageSeconds"), f.average);
+            expected.insert(QStringLiteral("averageSeconds"), f.interval > 0 ? f.interval : f.average);
         for (const char *number : {"samplePeriod", "rangeStart", "rangeLength", "averageSeconds"})
             if (facts.contains(QLatin1String(number)))
                 facts.insert(QLatin1String(number), fromHex(facts.value(QLatin1String(number))));
         QCOMPARE(facts, expected);
+    }
+
+    // A name that is not UTF-8 (cp1251 bytes from an archive) keeps its
+    // bytes readable in the source fact: escapes, not question marks.
+    void sourceOfARawName_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("mat") << "mat";
+        QTest::newRow("h5") << "h5";
+    }
+    void sourceOfARawName()
+    {
+        QFETCH(QString, format);
+        const QByteArray name = QFile::encodeName(dir.path()) + "/\xcf\xf0\xee\xe1\xe0 \xd0\x9f.vorun";
+        const QByteArray bytes = fixtureNamed(QStringLiteral("no channels, zero start time")).bytes();
+        FILE *file = std::fopen(name.constData(), "wb");
+        QVERIFY(file);
+        QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file), size_t(bytes.size()));
+        std::fclose(file);
+        const QString recording = decodeFileName(name);
+        const QString out = dir.filePath(QStringLiteral("raw.") + format);
+        QFile::remove(out);
+        Attributes a;
+        {
+            auto sink = sinkFor(format, out, a, recording);
+            QFile in(recording);
+            PassContext ctx;
+            QVERIFY(runPass(in, a, *sink, nullptr, ctx).ok);
+        }
+        QCOMPARE(::unlink(name.constData()), 0);
+        const QJsonObject o = readBack(out);
+        const QJsonValue source = format == QLatin1String("mat")
+            ? o[QLatin1String("info")][QLatin1String("values")][QLatin1String("source")][QLatin1String("text")][0]
+            : o[QLatin1String("facts")][QLatin1String("source")];
+        // The valid UTF-8 of the name (a Cyrillic letter) stays as it is.
+        QCOMPARE(source.toString(), QString::fromUtf8("\\xcf\\xf0\\xee\\xe1\\xe0 \xd0\x9f.vorun"));
     }
 
     void loadedByOctave_data()
