@@ -2,6 +2,7 @@
 
 #include "export/averagesink.h"
 #include "export/csvsink.h"
+#include "export/h5sink.h"
 #include "export/xlsx/workbook.h"
 #include "recording/attributes.h"
 #include "recording/format.h"
@@ -83,7 +84,48 @@ QString counted(qint64 n, const char *one, const char *many, const QLocale &loca
 
 } // namespace
 
-OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
+qint64 sheetsOf(qint64 rows, double first, double step, qint64 startSec, qint64 sheetSize, bool namesRow,
+                quint32 rowLimit)
+{
+    const qint64 limit = qMax<qint64>(1, rowLimit);
+    const qint64 names = namesRow ? 1 : 0;
+    // A sheet exists once started, even when no row is left for it.
+    auto split = [limit](qint64 n) { return qMax<qint64>(1, (n + limit - 1) / limit); };
+    if (rows <= 1 || !(step > 0) || !std::isfinite(first) || !std::isfinite(step))
+        return split(qMax<qint64>(rows, 1) + names);
+    const double size = double(qMax<qint64>(1, sheetSize));
+    // The first row past boundary k, or `rows` when none is.
+    auto firstPast = [&](qint64 k) {
+        const double j = std::floor((double(startSec) + double(k) * size - first) / step) + 1.0;
+        return j <= 0 ? qint64(0) : j >= double(rows) ? rows : qint64(j);
+    };
+    // A sheet of the boundaries holds about size / step rows. When that
+    // many fit on a sheet, each is one sheet and they need only be counted:
+    // every row past the boundary of its sheet starts the next one (the
+    // last row too), one boundary a row.
+    if (size / step + 2.0 + double(names) <= double(limit)) {
+        const double x = (first + double(rows - 1) * step - double(startSec)) / size;
+        const double crossed = x > 0 ? std::ceil(x) - 1.0 : 0.0;
+        return 1 + qint64(qMin(crossed, double(rows - firstPast(1))));
+    }
+    // Otherwise each sheet of the boundaries has more rows than a sheet
+    // holds, so there are at most rows / limit of them.
+    qint64 sheets = 0;
+    qint64 previous = -1; // the last row of the sheets so far
+    for (qint64 k = 1;; ++k) {
+        const qint64 past = firstPast(k);
+        const qint64 held = names * (previous < 0 ? 1 : 0);
+        if (past >= rows) {
+            sheets += split(rows - 1 - previous + held);
+            return sheets;
+        }
+        const qint64 last = qMax(previous + 1, past);
+        sheets += split(last - previous + held);
+        previous = last;
+    }
+}
+
+OutputEstimate estimateOutput(const QString &recording, const Attributes &given, quint32 rowLimit)
 {
     OutputEstimate e;
     QFile file(recording);
@@ -123,7 +165,16 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
         // The doubles as stored; what the files add is small beside them.
         e.rows = rows;
         const bool minMax = options.averageSeconds > 0 && options.averageMinMax;
-        e.bytes = rows * qint64(ctx.channelList.size() * (minMax ? 3 : 1) + 1) * qint64(sizeof(double));
+        qint64 stored = rows;
+        if (options.format == OutputFormat::H5) {
+            // HDF5 chunks take their full room on disk, the last one too.
+            const qint64 chunk = H5Sink::chunkLength(rows);
+            if (options.compress)
+                e.beforeCompression = true;
+            else
+                stored = (rows + chunk - 1) / chunk * chunk;
+        }
+        e.bytes = stored * qint64(ctx.channelList.size() * (minMax ? 3 : 1) + 1) * qint64(sizeof(double));
         return e;
     }
     if (!e.xlsx) {
@@ -134,25 +185,21 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given)
 
     e.rows = rows + (options.addCellNames ? 1 : 0);
     e.maxSheets = options.maxSheets;
-    // A sheet per sheetSize seconds of stamps from the range's start, each
-    // split again where it would pass the format's row limit.
+    // Rows lie at the times of their first records, taken as evenly spaced
+    // between the range's first row and its last.
     const qint64 rs = recordSizeOf(ctx.header.channels);
-    double cells[kSlots] = {};
-    double last = double(options.startSec) + double(count) * ctx.header.samplePeriod * 1e-4;
-    // The last row's time: its first record's.
+    const double period = ctx.header.samplePeriod * 1e-4;
     const qint64 perRow = qMax<qint64>(1, AveragingSink::recordsPerRow(options.averageSeconds, ctx.header.samplePeriod));
-    const qint64 lastRow = (count - 1) / perRow * perRow;
-    if (readRecord(file, ctx.span.startOffset + lastRow * rs, rs, cells) && std::isfinite(cells[0]))
+    double cells[kSlots] = {};
+    double first = double(options.startSec);
+    if (readRecord(file, ctx.span.startOffset, rs, cells) && std::isfinite(cells[0]))
+        first = cells[0];
+    double last = first + double(rows - 1) * double(perRow) * period;
+    if (readRecord(file, ctx.span.startOffset + (rows - 1) * perRow * rs, rs, cells) && std::isfinite(cells[0]))
         last = cells[0];
-    const double seconds = last - double(options.startSec);
-    const double size = qMax(1, options.sheetSize);
-    qint64 timeSheets = 1;
-    if (seconds > 0)
-        timeSheets = qint64(qMin(std::ceil(seconds / size), 1e12));
-    timeSheets = qBound<qint64>(1, timeSheets, qMax<qint64>(1, rows));
-    const qint64 perSheet = (e.rows + timeSheets - 1) / timeSheets;
-    const qint64 splits = qMax<qint64>(1, (perSheet + SimpleXlsx::kMaxRows - 1) / SimpleXlsx::kMaxRows);
-    e.sheets = timeSheets * splits;
+    const double step = rows > 1 ? (last - first) / double(rows - 1) : 0.0;
+    e.sheets = sheetsOf(rows, first, step, options.startSec, options.sheetSize, options.addCellNames,
+                        rowLimit ? rowLimit : SimpleXlsx::kMaxRows);
     return e;
 }
 
@@ -184,7 +231,9 @@ QString estimateText(const OutputEstimate &e, const QLocale &locale)
         return translated(QT_TRANSLATE_NOOP("Estimate", "The range holds no records"));
     if (e.columns)
         return counted(e.rows, QT_TRANSLATE_NOOP("Estimate", "≈ 1 row"), QT_TRANSLATE_N_NOOP("Estimate", "≈ %1 rows"), locale)
-            + translated(QT_TRANSLATE_NOOP("Estimate", ", ≈ %1")).arg(sizeText(e.bytes, locale));
+            + (e.beforeCompression ? translated(QT_TRANSLATE_NOOP("Estimate", ", ≈ %1 before compression"))
+                                   : translated(QT_TRANSLATE_NOOP("Estimate", ", ≈ %1")))
+                  .arg(sizeText(e.bytes, locale));
     if (!e.xlsx)
         return counted(e.rows, QT_TRANSLATE_NOOP("Estimate", "≈ 1 line"), QT_TRANSLATE_N_NOOP("Estimate", "≈ %1 lines"), locale)
             + translated(QT_TRANSLATE_NOOP("Estimate", ", ≈ %1")).arg(sizeText(e.bytes, locale));

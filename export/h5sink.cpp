@@ -88,13 +88,6 @@ bool putFacts(hid_t root, const OutputFacts &f)
         && putString(root, fact::programVersion, f.programVersion);
 }
 
-// Chunks of one block, or of the whole column when it is shorter (a chunk
-// takes its full room on disk).
-qint64 chunkLength(qint64 records)
-{
-    return qBound<qint64>(1, records, ColumnSink::kBlockRecords);
-}
-
 // An empty, growable column of doubles in chunks of `chunkRecords`.
 hid_t createColumn(hid_t file, const char *name, bool compress, qint64 chunkRecords)
 {

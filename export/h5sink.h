@@ -24,6 +24,10 @@ public:
     // The deflate level of --compress, chosen on the benchmark recording.
     static constexpr int kDeflateLevel = 1;
 
+    // Rows per chunk of a column of `rows` rows: one block, or the whole
+    // column when it is shorter. A chunk takes its full room on disk.
+    static qint64 chunkLength(qint64 rows) { return qBound<qint64>(1, rows, kBlockRecords); }
+
 protected:
     ErrorCode append(qint64 at, int n) override;
     ErrorCode close() override;

@@ -110,6 +110,10 @@
         <source>The range holds no records</source>
         <translation>В диапазоне нет записей</translation>
     </message>
+    <message>
+        <source>, ≈ %1 before compression</source>
+        <translation>, ≈ %1 до сжатия</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

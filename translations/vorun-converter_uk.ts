@@ -110,6 +110,10 @@
         <source>The range holds no records</source>
         <translation>У діапазоні немає записів</translation>
     </message>
+    <message>
+        <source>, ≈ %1 before compression</source>
+        <translation>, ≈ %1 до стиснення</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -1,6 +1,7 @@
 // The output estimate against what the writers really produce, and its
 // text in English and Russian.
 
+#include "export/averagesink.h"
 #include "export/convert.h"
 #include "export/csvsink.h"
 #include "export/estimate.h"
@@ -24,10 +25,12 @@ class TestEstimate : public QObject
     QTemporaryDir dir;
 
     // Sheets the XLSX writer really starts (nothing is saved).
-    static qint64 writtenSheets(const QString &path, const Attributes &a)
+    static qint64 writtenSheets(const QString &path, const Attributes &a, quint32 rowLimit = 0)
     {
         SimpleXlsx::CWorkbook book;
         book.setThreads(0);
+        if (rowLimit)
+            book.setRowLimit(rowLimit);
         XlsxSink sink(book, a);
         QFile in(path);
         PassContext ctx;
@@ -102,11 +105,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("sheetSize");
         QTest::addColumn<int>("maxSheets");
         QTest::addColumn<qint64>("sheets");
-        QTest::newRow("one sheet") << qint64(5001) << 1 << 100 << 10 << qint64(1);
-        QTest::newRow("a sheet per second") << qint64(30001) << 1 << 1 << 10 << qint64(3);
-        QTest::newRow("more sheets than allowed") << qint64(30001) << 1 << 1 << 2 << qint64(3);
+        QTest::addColumn<double>("average");
+        QTest::addColumn<int>("rowLimit"); // 0: the format's
+        QTest::newRow("one sheet") << qint64(5001) << 1 << 100 << 10 << qint64(1) << 0.0 << 0;
+        QTest::newRow("a sheet per second") << qint64(30001) << 1 << 1 << 10 << qint64(3) << 0.0 << 0;
+        QTest::newRow("more sheets than allowed") << qint64(30001) << 1 << 1 << 2 << qint64(3) << 0.0 << 0;
         // 1,100,001 rows in 110 s: the row limit splits the one time sheet.
-        QTest::newRow("row limit") << qint64(1100001) << 1 << 200 << 10 << qint64(2);
+        QTest::newRow("row limit") << qint64(1100001) << 1 << 200 << 10 << qint64(2) << 0.0 << 0;
+        // 300 s in sheets of 110 s, 1,100,001 rows each where a sheet holds
+        // 1,048,576 (scaled down: 3001 rows at 0.1 s, sheets of 1000): the
+        // first two sheets of the boundaries need two sheets each.
+        QTest::newRow("continuations") << qint64(3001) << 1000 << 110 << 10 << qint64(5) << 0.0 << 1000;
+        QTest::newRow("continuations past the limit") << qint64(3001) << 1000 << 110 << 3 << qint64(5) << 0.0 << 1000;
+        QTest::newRow("continuations, one sheet of boundaries") << qint64(3001) << 1000 << 400 << 10 << qint64(4) << 0.0 << 1000;
+        // Rows of 7 records at 700 us: a row every 4.9 ms.
+        QTest::newRow("continuations of averaged rows") << qint64(20001) << 7 << 5 << 10 << qint64(5) << 4.9e-3 << 1000;
+        // Each row past a boundary starts a sheet, the last one too.
+        QTest::newRow("rows slower than sheets") << qint64(12) << 32767 << 1 << 20 << qint64(12) << 0.0 << 0;
+        QTest::newRow("rows slower than sheets, continuations") << qint64(12) << 32767 << 1 << 20 << qint64(12) << 0.0 << 5;
     }
     void xlsx()
     {
@@ -115,6 +131,8 @@ private Q_SLOTS:
         QFETCH(int, sheetSize);
         QFETCH(int, maxSheets);
         QFETCH(qint64, sheets);
+        QFETCH(double, average);
+        QFETCH(int, rowLimit);
         const QString path = dir.filePath(QStringLiteral("x.vorun"));
         QVERIFY(writeSyntheticRecording(path, records, 1, 0x01, qint16(period), 0));
         Attributes a;
@@ -122,36 +140,65 @@ private Q_SLOTS:
         a.sheetSize = sheetSize;
         a.maxSheets = maxSheets;
         a.addCellNames = true;
-        const OutputEstimate e = estimateOutput(path, a);
+        a.averageSeconds = average;
+        const OutputEstimate e = estimateOutput(path, a, quint32(rowLimit));
         QVERIFY(e.valid && e.xlsx);
-        QCOMPARE(e.rows, records + 1);
+        QCOMPARE(e.rows, AveragingSink::rowsOf(records, average, qint16(period)) + 1);
         QCOMPARE(e.sheets, sheets);
         QCOMPARE(e.incomplete(), sheets > maxSheets);
-        QCOMPARE(writtenSheets(path, a), qMin<qint64>(sheets, maxSheets));
+        // What the writer makes, with the averaging stage in front of it
+        // when asked for.
+        a.samplePeriod = qint16(period);
+        if (average > 0) {
+            SimpleXlsx::CWorkbook book;
+            book.setThreads(0);
+            book.setRowLimit(quint32(rowLimit));
+            XlsxSink sink(book, a);
+            AveragingSink rows(sink, average, false);
+            QFile in(path);
+            PassContext ctx;
+            QVERIFY(runPass(in, a, rows, nullptr, ctx).ok);
+            QCOMPARE(qint64(book.sheetCount()), qMin<qint64>(sheets, maxSheets));
+        } else {
+            QCOMPARE(writtenSheets(path, a, quint32(rowLimit)), qMin<qint64>(sheets, maxSheets));
+        }
     }
 
     void columns_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::newRow("mat") << "mat";
-        QTest::newRow("h5") << "h5";
+        QTest::addColumn<bool>("compress");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("mat") << "mat" << false << "\u2248 300000 rows, \u2248 9.60 MB";
+        // Five chunks of 65,536 rows a column: the last one is padded.
+        QTest::newRow("h5") << "h5" << false << "\u2248 300000 rows, \u2248 10.5 MB";
+        QTest::newRow("h5, compressed") << "h5" << true << "\u2248 300000 rows, \u2248 9.60 MB before compression";
     }
-    // MAT and HDF5 hold the doubles as stored: rows and size follow.
+    // MAT and HDF5 hold the doubles as stored: rows and size follow, to 2%.
+    // Compressed columns are said as the size before compression.
     void columns()
     {
         QFETCH(QString, format);
+        QFETCH(bool, compress);
+        QFETCH(QString, text);
         const QString path = dir.filePath(QStringLiteral("c.vorun"));
         QVERIFY(writeSyntheticRecording(path, 300000, 3, 0x07, 1, 0));
         Attributes a;
         QVERIFY(formatOfKey(format, &a.format));
+        a.compress = compress;
         const OutputEstimate e = estimateOutput(path, a);
         QVERIFY(e.valid && e.columns && !e.xlsx && !e.incomplete());
         QCOMPARE(e.rows, qint64(300000));
+        QCOMPARE(estimateText(e, QLocale::c()), text);
         const QString out = dir.filePath(QStringLiteral("c.") + format);
         QVERIFY(convertRecording(path, out, a, nullptr).ok);
-        const double ratio = double(e.bytes) / double(QFileInfo(out).size());
-        QVERIFY2(ratio > 0.9 && ratio < 1.1, qPrintable(QStringLiteral("%1 estimated, %2 written").arg(e.bytes).arg(QFileInfo(out).size())));
-        QCOMPARE(estimateText(e, QLocale::c()), QStringLiteral("\u2248 300000 rows, \u2248 9.60 MB"));
+        const qint64 written = QFileInfo(out).size();
+        const double ratio = double(e.bytes) / double(written);
+        const QString sizes = QStringLiteral("%1 estimated, %2 written").arg(e.bytes).arg(written);
+        if (compress)
+            QVERIFY2(e.beforeCompression && written < e.bytes, qPrintable(sizes));
+        else
+            QVERIFY2(!e.beforeCompression && ratio > 0.98 && ratio < 1.02, qPrintable(sizes));
     }
 
     void nothingToWrite()
