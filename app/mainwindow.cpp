@@ -8,6 +8,7 @@
 #include "export/estimate.h"
 #include "export/plan.h"
 #include "recording/format.h"
+#include "recording/header.h"
 #include "recording/span.h"
 #include "recording/summary.h"
 #include "app/previewwindow.h"
@@ -280,6 +281,9 @@ void MainWindow::refreshSummary(const QString &fileName)
     summaryLost = shownBefore && !info.valid;
     summaryGone = summaryLost && !watcher->stamp().exists;
     summaryCode = code;
+    vorun::RecordingHeader header;
+    vorun::copyHeaderFields(swapFile, header);
+    summaryDetail = vorun::headerRefusalReason(vorun::ErrorCode(code), header, watcher->stamp().size);
     // A recording typed or dropped moves the remembered folder, as one
     // chosen does.
     if (info.valid)
@@ -322,7 +326,10 @@ QString MainWindow::lostText() const
 {
     if (summaryGone)
         return tr("The recording is no longer there: it was deleted, moved or renamed");
-    return tr("The recording can no longer be read: %1").arg(tr(vorun::errorText(summaryCode)));
+    QString why = tr(vorun::errorText(summaryCode));
+    if (!summaryDetail.isEmpty())
+        why += QLatin1String(": ") + summaryDetail;
+    return tr("The recording can no longer be read: %1").arg(why);
 }
 
 void MainWindow::showSummary()

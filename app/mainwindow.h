@@ -200,6 +200,7 @@ private:
     bool summaryLost = false;
     bool summaryGone = false;
     int summaryCode = 0;
+    QString summaryDetail;
     vorun::FileStamp previewStamp; // the recording as the preview read it
     std::function<void()> renderStatus;
     QString statusFolder; // the folder a click on the status opens ("" none)

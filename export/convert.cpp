@@ -153,8 +153,9 @@ QString passFailureDetail(ErrorCode code, const PassContext &pass, const Attribu
 {
     // The span was refused because the start lies past the records.
     if (code == FileMappingError && !pass.span.valid() && pass.span.startOffset >= kHeaderSize)
-        return startPastEndReason(options.startSec, pass.duration);
-    return QString();
+        return startPastEndReason(options.startSec, pass.span, pass.header);
+    // A header refused where its code misleads: a short file, a period of 0.
+    return code == NoError ? QString() : headerRefusalReason(code, pass.header, pass.fileSize);
 }
 
 } // namespace vorun

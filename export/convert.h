@@ -17,8 +17,7 @@ struct ConvertResult {
     PassContext pass; // what the pass read (header, channel list, span)
     qint64 records = 0; // records of the range the writer was given
     // Why it failed, where the code alone does not tell (translated in
-    // context "MainWindow"); empty otherwise. A start past the end (code 9)
-    // gives startPastEndReason().
+    // context "MainWindow"); empty otherwise: passFailureDetail().
     QString detail;
     // XLSX: the sheet limit ended the conversion before the range did; the
     // workbook holds `sheets` sheets up to `stoppedAt` seconds of a range
@@ -48,7 +47,8 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
                                void (*saveProgress)(double) = nullptr);
 
 // Why a pass failed where its code alone does not tell: a start past the
-// records (FileMappingError) gives startPastEndReason(); empty otherwise.
+// records (FileMappingError) gives startPastEndReason(), a refused header
+// headerRefusalReason(); empty otherwise.
 QString passFailureDetail(ErrorCode code, const PassContext &pass, const Attributes &options);
 
 } // namespace vorun

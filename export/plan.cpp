@@ -5,6 +5,7 @@
 #include "recording/folder.h"
 #include "recording/header.h"
 #include "recording/summary.h"
+#include "system/filestamp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -219,6 +220,7 @@ RunPlan planRun(const PlanRequest &request)
         f.code = readSummary(file, h, f.summary);
         if (f.code) {
             f.refusal = Refusal::Unreadable;
+            f.detail = headerRefusalReason(f.code, h, fileStamp(recording).size);
             continue;
         }
         if (request.describeOnly)
@@ -240,7 +242,7 @@ QString refusalText(const PlannedFile &file)
 {
     switch (file.refusal) {
     case Refusal::Unreadable:
-        return QString::fromLatin1(errorText(file.code));
+        return QString::fromLatin1(errorText(file.code)) + (file.detail.isEmpty() ? QString() : QLatin1String(": ") + file.detail);
     case Refusal::NoStartTime:
         return QStringLiteral("no start time in this recording");
     case Refusal::SameOutput:

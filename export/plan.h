@@ -74,6 +74,7 @@ struct PlannedFile {
     QString recording;
     QString output;      // empty when refused before the output was named
     ErrorCode code = NoError;
+    QString detail; // why the summary was refused, where the code alone misleads (headerRefusalReason)
     SwapFileInfo summary;
     Refusal refusal = Refusal::None;
     // The options of this file: the run's, with the recording's facts and the

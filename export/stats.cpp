@@ -1,5 +1,7 @@
 #include "export/stats.h"
 
+#include "export/convert.h"
+
 #include "recording/attributes.h"
 #include "recording/summary.h"
 
@@ -296,8 +298,7 @@ StatsResult statsOfRecording(const QString &path, const Attributes &options, Con
     r.ok = p.ok;
     r.canceled = p.canceled;
     r.code = p.code;
-    if (r.code == FileMappingError && !r.pass.span.valid() && r.pass.span.startOffset >= kHeaderSize)
-        r.detail = startPastEndReason(options.startSec, r.pass.duration);
+    r.detail = passFailureDetail(r.code, r.pass, options);
     if (!p.ok)
         return r;
     r.records = sink.acc.records();

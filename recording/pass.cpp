@@ -285,6 +285,7 @@ ErrorCode mapSpan(QFile &file, const Attributes &options, PassContext &state, uc
     map = nullptr;
     if (!openRecording(file))
         return CantOpenFile;
+    state.fileSize = file.size();
     if (const ErrorCode code = readHeader(file, state.header))
         return code;
     state.channelList = channelListOf(state.header.channelMask);

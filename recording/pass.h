@@ -41,6 +41,7 @@ struct PassContext {
     qint64 baseMs = 0;   // base as ms since the epoch (0 when null)
     double duration = 0.0;
     qint64 trailingBytes = 0; // after the last whole record (a cut recording)
+    qint64 fileSize = -1;     // the recording's size when it was opened
     Span span;
     // Rows carry each channel's minimum and maximum after its value (the
     // averaging stage sets it for the writer behind it).

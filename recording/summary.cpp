@@ -55,15 +55,43 @@ void applySummary(Attributes &options, const SwapFileInfo &info)
     options.duration = wholeSeconds(from.duration);
 }
 
-QString startPastEndReason(qint64 startSec, double duration)
+namespace {
+
+// As few decimals as show a time to a ten-thousandth, at least one.
+QString secondsText(double seconds)
 {
-    // As few decimals as show the duration to a ten-thousandth, at least one.
-    QString end = QString::number(duration, 'f', 4);
-    while (end.endsWith(QLatin1Char('0')) && end.at(end.size() - 2) != QLatin1Char('.'))
-        end.chop(1);
-    return QCoreApplication::translate("MainWindow", "the start (%1 s) lies past the end of the recording (%2 s)")
+    QString text = QString::number(seconds, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')) && text.at(text.size() - 2) != QLatin1Char('.'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString startPastEndReason(qint64 startSec, const Span &span, const RecordingHeader &h)
+{
+    // A start past the records leaves the span's end at the end of the
+    // whole records.
+    const qint64 rs = recordSizeOf(h.channels);
+    const qint64 records = rs > 0 ? qMax<qint64>(0, span.startOffset + span.spanBytes - kHeaderSize) / rs : 0;
+    if (records == 0)
+        return QCoreApplication::translate("MainWindow", "the start (%1 s) lies past the end: the recording holds no record")
+            .arg(startSec);
+    const double last = double(records - 1) * h.samplePeriod / double(kRecordsPerSecondAtPeriod1);
+    return QCoreApplication::translate("MainWindow", "the start (%1 s) lies past the last record, at %2 s of sample time")
         .arg(startSec)
-        .arg(end);
+        .arg(secondsText(last));
+}
+
+QString headerRefusalReason(ErrorCode code, const RecordingHeader &h, qint64 fileSize)
+{
+    if (code == FileMappingError && fileSize >= 0 && fileSize < kHeaderSize)
+        return QCoreApplication::translate("MainWindow", "the file holds %1 bytes, less than a recording's %2-byte header")
+            .arg(fileSize)
+            .arg(kHeaderSize);
+    if (code == InternalFileError && h.samplePeriod < 1)
+        return QCoreApplication::translate("MainWindow", "the sample period is %1").arg(h.samplePeriod);
+    return QString();
 }
 
 QString incompleteNote(qint64 trailingBytes)

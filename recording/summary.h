@@ -3,6 +3,7 @@
 // stopping after the duration block.
 
 #include "recording/header.h"
+#include "recording/span.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
@@ -30,10 +31,19 @@ qint64 wholeSeconds(double seconds);
 void applySummary(Attributes &options, const SwapFileInfo &info);
 
 
-// Why a start is refused (code 9) when it lies past the recording's end,
-// translated in context "MainWindow": "the start (9 s) lies past the end of
-// the recording (3.0 s)".
-QString startPastEndReason(qint64 startSec, double duration);
+// Why a start is refused (code 9) when it lies past the recording's last
+// record (`span` as computeSpan gave it for the start), told by the records
+// and the sample period, not by the duration block, which a jumped time
+// stamp may have made anything; translated in context "MainWindow": "the
+// start (1000 s) lies past the last record, at 3.0001 s of sample time".
+QString startPastEndReason(qint64 startSec, const Span &span, const RecordingHeader &h);
+
+// Why a recording's header was refused, where the code's message alone
+// misleads (translated in context "MainWindow"), or "": a file shorter than
+// a header ("the file holds 300 bytes, less than a recording's 512-byte
+// header"), a sample period of 0 or below ("the sample period is 0").
+// `h` holds the fields as far as they were read.
+QString headerRefusalReason(ErrorCode code, const RecordingHeader &h, qint64 fileSize);
 
 // The note on a recording that does not end on a whole record (translated in
 // context "MainWindow"): "the recording ends with N bytes that are not a

@@ -381,10 +381,6 @@
         <translation>Файл HDF5: набор данных времени и по одному на канал, сведения о записи в атрибутах</translation>
     </message>
     <message>
-        <source>the start (%1 s) lies past the end of the recording (%2 s)</source>
-        <translation>начало (%1 с) лежит за концом записи (%2 с)</translation>
-    </message>
-    <message>
         <source>Decimal comma</source>
         <translation>Десятичная запятая</translation>
     </message>
@@ -497,6 +493,22 @@
     <message>
         <source>The recording can no longer be read: %1</source>
         <translation>Запись больше не читается: %1</translation>
+    </message>
+    <message>
+        <source>the start (%1 s) lies past the last record, at %2 s of sample time</source>
+        <translation>начало (%1 с) лежит за последним отсчётом, который на %2 с времени отсчётов</translation>
+    </message>
+    <message>
+        <source>the start (%1 s) lies past the end: the recording holds no record</source>
+        <translation>начало (%1 с) лежит за концом: в записи нет ни одного отсчёта</translation>
+    </message>
+    <message>
+        <source>the file holds %1 bytes, less than a recording&apos;s %2-byte header</source>
+        <translation>в файле %1 байт, меньше заголовка записи в %2 байт</translation>
+    </message>
+    <message>
+        <source>the sample period is %1</source>
+        <translation>период дискретизации равен %1</translation>
     </message>
 </context>
 <context>

@@ -381,10 +381,6 @@
         <translation>Файл HDF5: набір даних часу й по одному на канал, відомості про запис в атрибутах</translation>
     </message>
     <message>
-        <source>the start (%1 s) lies past the end of the recording (%2 s)</source>
-        <translation>початок (%1 с) лежить за кінцем запису (%2 с)</translation>
-    </message>
-    <message>
         <source>Decimal comma</source>
         <translation>Десяткова кома</translation>
     </message>
@@ -497,6 +493,22 @@
     <message>
         <source>The recording can no longer be read: %1</source>
         <translation>Запис більше не читається: %1</translation>
+    </message>
+    <message>
+        <source>the start (%1 s) lies past the last record, at %2 s of sample time</source>
+        <translation>початок (%1 с) лежить за останнім відліком, який на %2 с часу відліків</translation>
+    </message>
+    <message>
+        <source>the start (%1 s) lies past the end: the recording holds no record</source>
+        <translation>початок (%1 с) лежить за кінцем: у записі немає жодного відліку</translation>
+    </message>
+    <message>
+        <source>the file holds %1 bytes, less than a recording&apos;s %2-byte header</source>
+        <translation>у файлі %1 байт, менше за заголовок запису в %2 байт</translation>
+    </message>
+    <message>
+        <source>the sample period is %1</source>
+        <translation>період дискретизації дорівнює %1</translation>
     </message>
 </context>
 <context>

@@ -210,6 +210,10 @@ void TestDriver::failures_data()
         const char *f = xlsx ? "xlsx: " : "csv: ";
         QTest::addRow("%swrong version", f) << xlsx << "rec.vorun" << 3 << "" << 1 << "Wrong file version";
         QTest::addRow("%stoo many channels", f) << xlsx << "rec.vorun" << -4 << "" << 11 << "Wrong number of channels";
+        QTest::addRow("%ssample period 0", f) << xlsx << "rec.vorun" << -5 << "" << 10
+                                              << "Internal file error: the sample period is 0";
+        QTest::addRow("%sshorter than a header", f) << xlsx << "rec.vorun" << -6 << "" << 9
+                                                    << "File mapping error: the file holds 300 bytes, less than a recording's 512-byte header";
         QTest::addRow("%soutput would be the recording", f) << xlsx << (xlsx ? "rec.xlsx" : "rec.csv") << 2 << "" << 3
                                                             << "Can't create output file: the output would replace the recording";
         // No file can replace a folder: refused before any conversion work.
@@ -229,9 +233,13 @@ void TestDriver::failures()
     RecordingBuilder b;
     if (version == -4)
         b.channels(4, 0x0f); // refused header
-    else
+    else if (version == -5)
+        b.samplePeriod(0);
+    else if (version >= 0)
         b.version(version);
     QVERIFY(b.ramp(10).writeTo(path(recording)));
+    if (version == -6)
+        QVERIFY(QFile::resize(path(recording), 300));
     if (!blocker.isEmpty())
         QVERIFY(QDir(dir->path()).mkdir(blocker));
     const QByteArray before = read(path(recording));
@@ -329,7 +337,7 @@ void TestDriver::emptyRange_data()
     QTest::newRow("xlsx, Duration 0") << true << "0" << "0" << 12 << "The range holds no records";
     // Set as a stored setting would be: the field refuses typing it.
     QTest::newRow("start past the end") << false << "5" << "-1" << 9
-                                        << "File mapping error: the start (5 s) lies past the end of the recording (0.9999 s)";
+                                        << "File mapping error: the start (5 s) lies past the last record, at 0.9999 s of sample time";
 }
 
 void TestDriver::emptyRange()

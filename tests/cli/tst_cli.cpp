@@ -287,10 +287,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("version") << RecordingBuilder().version(5).bytes() << QStringList() << "Wrong file version";
         QTest::newRow("channels") << RecordingBuilder().channels(2, 1).bytes() << QStringList() << "Wrong number of channels";
-        QTest::newRow("period") << RecordingBuilder().samplePeriod(0).bytes() << QStringList() << "Internal file error";
-        QTest::newRow("short") << QByteArray("abc") << QStringList() << "File mapping error";
+        QTest::newRow("period") << RecordingBuilder().samplePeriod(0).bytes() << QStringList()
+                                << "Internal file error: the sample period is 0";
+        QTest::newRow("negative period") << RecordingBuilder().samplePeriod(-4).bytes() << QStringList()
+                                         << "Internal file error: the sample period is -4";
+        QTest::newRow("short") << QByteArray(300, 'x') << QStringList()
+                               << "File mapping error: the file holds 300 bytes, less than a recording's 512-byte header";
         QTest::newRow("start past end") << small().bytes() << QStringList{"--start", "5"}
-                                        << "File mapping error: the start (5 s) lies past the end of the recording (0.002 s)";
+                                        << "File mapping error: the start (5 s) lies past the last record, at 0.002 s of sample time";
+        // The last time stamp jumped: the duration block says 1002.5 s, the
+        // records end at 3.0001 s.
+        QTest::newRow("start past records, stamp jumped")
+            << RecordingBuilder().ramp(30001).record(1002.5).bytes() << QStringList{"--start", "5"}
+            << "File mapping error: the start (5 s) lies past the last record, at 3.0001 s of sample time";
         QTest::newRow("absolute, v2 without a start time") << RecordingBuilder(small()).startTime(0).bytes() << QStringList{"--absolute"}
                                                            << "no start time in this recording";
         QTest::newRow("empty range") << RecordingBuilder().bytes() << QStringList() << "The range holds no records";

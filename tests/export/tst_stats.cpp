@@ -254,7 +254,7 @@ void TestStats::failures_data()
     QTest::newRow("no file") << qint64(0) << qint64(-1) << false << int(CantOpenFile) << QString();
     QTest::newRow("length 0") << qint64(0) << qint64(0) << true << int(EmptyRange) << QString();
     QTest::newRow("start past the end") << qint64(9) << qint64(-1) << true << int(FileMappingError)
-                                        << QStringLiteral("lies past the end");
+                                        << QStringLiteral("lies past the last record");
 }
 
 void TestStats::failures()

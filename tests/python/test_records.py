@@ -87,7 +87,7 @@ def test_arrays_outlive_the_recording(recording):
 
 @pytest.mark.parametrize("call, code, message", [
     (lambda r: r.records(start=4), 9,
-     "File mapping error: the start (4 s) lies past the end of the recording (0.9999 s)"),
+     "File mapping error: the start (4 s) lies past the last record, at 0.9999 s of sample time"),
     (lambda r: r.records(length=0), 12, None),
     (lambda r: r.records(start=-1), None, "start takes whole seconds from 0 to 10000000"),
     (lambda r: r.records(length=-2), None, "length takes -1 or whole seconds up to 10000000"),
