@@ -303,6 +303,7 @@ private Q_SLOTS:
         QTest::newRow("absolute, v2 without a start time") << RecordingBuilder(small()).startTime(0).bytes() << QStringList{"--absolute"}
                                                            << "no start time in this recording";
         QTest::newRow("empty range") << RecordingBuilder().bytes() << QStringList() << "The range holds no records";
+        QTest::newRow("the header alone") << RecordingBuilder().headerBlock() << QStringList() << "The range holds no records";
         QTest::newRow("absolute v1") << RecordingBuilder(small()).version(1).bytes() << QStringList{"--absolute"}
                                      << "no start time in this recording";
     }
