@@ -112,7 +112,17 @@ qint64 sheetsOf(qint64 rows, double first, double step, qint64 startSec, qint64 
     // holds, so there are at most rows / limit of them.
     qint64 sheets = 0;
     qint64 previous = -1; // the last row of the sheets so far
-    for (qint64 k = 1;; ++k) {
+    qint64 k = 1;
+    // Boundaries before the first row (stamps that start late): each row
+    // ends one sheet, of itself alone, until the boundaries catch up.
+    const double behind = (first - double(startSec)) / size;
+    if (behind > 1.0) {
+        const qint64 n = qint64(qMin(std::ceil(behind) - 1.0, double(rows - 1)));
+        sheets = n;
+        previous = n - 1;
+        k = n + 1;
+    }
+    for (;; ++k) {
         const qint64 past = firstPast(k);
         const qint64 held = names * (previous < 0 ? 1 : 0);
         if (past >= rows) {

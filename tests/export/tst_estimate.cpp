@@ -164,6 +164,25 @@ private Q_SLOTS:
         }
     }
 
+    // Stamps that start long after the range's first boundaries: each row
+    // ends a sheet of its own until the boundaries catch up, as the writer
+    // does it.
+    void lateStamps()
+    {
+        RecordingBuilder b;
+        b.channels(0, 0).samplePeriod(1000).ramp(3001, 50.0);
+        const QString path = dir.filePath(QStringLiteral("late.vorun"));
+        QVERIFY(b.writeTo(path));
+        Attributes a;
+        a.format = OutputFormat::Xlsx;
+        a.sheetSize = 10;
+        a.maxSheets = 10000;
+        const OutputEstimate e = estimateOutput(path, a, 50);
+        const qint64 written = writtenSheets(path, a, 50);
+        QCOMPARE(e.sheets, written);
+        QVERIFY(written > 60);
+    }
+
     void columns_data()
     {
         QTest::addColumn<QString>("format");

@@ -49,6 +49,15 @@ class TestPass : public QObject
     QTemporaryDir dir;
 
     QString write(const RecordingBuilder &b) { return writeFixture(b, dir.path()); }
+    // Any bytes as a recording named `name`; its path.
+    QString writeBytes(const QByteArray &bytes, const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture");
+        return path;
+    }
     PassResult run(const QString &path, const Attributes &a, CollectingSink &sink,
                    ConversionMonitor *monitor = nullptr)
     {
@@ -232,11 +241,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, start);
-        const QString path = dir.filePath(QStringLiteral("empty.vorun"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        out.close();
+        const QString path = writeBytes(bytes, QStringLiteral("empty.vorun"));
         Attributes a;
         a.startSec = start;
         CollectingSink sink;
@@ -275,11 +280,7 @@ private Q_SLOTS:
             bytes.chop(-change);
         else
             bytes.append(QByteArray(change, '\x7f'));
-        const QString path = dir.filePath(QStringLiteral("cut.vorun"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        out.close();
+        const QString path = writeBytes(bytes, QStringLiteral("cut.vorun"));
 
         const qint64 rs = b.recordSize();
         const qint64 whole = (bytes.size() - 632) / rs;
@@ -326,11 +327,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, start);
         QFETCH(int, code);
-        const QString path = dir.filePath(QStringLiteral("bad.vorun"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        f.close();
+        const QString path = writeBytes(bytes, QStringLiteral("bad.vorun"));
         Attributes a;
         a.startSec = start;
         CollectingSink sink;
