@@ -13,16 +13,6 @@ namespace {
 // More files at once than this would only fill memory.
 constexpr int kMaxJobs = 256;
 
-bool parseInteger(const QString &text, qint64 low, qint64 high, qint64 &value)
-{
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    if (!ok || v < low || v > high)
-        return false;
-    value = v;
-    return true;
-}
-
 CommandLine usageError(const QString &message)
 {
     CommandLine c;
@@ -81,74 +71,38 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
         return usageError(QStringLiteral("no recording given"));
 
     Attributes &a = o.attributes;
-    const QString fmt = parser.value(format).trimmed().toLower();
-    if (!formatOfKey(fmt, &a.format))
-        return usageError(QStringLiteral("--format must be csv, xlsx, mat or h5"));
+    // Every option with a value, its default included, through the plan's
+    // reading of it.
+    QString problem;
+    auto read = [&](const QCommandLineOption &option) {
+        const QString name = option.names().first();
+        problem = vorun::parseOptionValue(name, parser.value(option), a, QStringLiteral("--") + name);
+        return problem.isEmpty();
+    };
+    if (!read(format) || !read(time))
+        return usageError(problem);
+    if (parser.isSet(absolute)) {
+        if (parser.isSet(time) && a.timeFormat() != TimeFormat::Absolute)
+            return usageError(QStringLiteral("--absolute contradicts --time %1").arg(parser.value(time).trimmed().toLower()));
+        a.setTimeFormat(TimeFormat::Absolute);
+    }
+    if (parser.isSet(timeZone) && !read(timeZone))
+        return usageError(problem);
+    for (const QCommandLineOption *option : {&separator, &start, &length, &sheetSize, &maxSheets, &average})
+        if (!read(*option))
+            return usageError(problem);
     a.compress = parser.isSet(compress);
     a.addHeader = parser.isSet(header);
     a.addCellNames = parser.isSet(cellNames);
-
-    const QString timeName = parser.value(time).trimmed().toLower();
-    TimeFormat timeFormat = TimeFormat::Relative;
-    if (timeName == QLatin1String("absolute"))
-        timeFormat = TimeFormat::Absolute;
-    else if (timeName == QLatin1String("datetime"))
-        timeFormat = TimeFormat::DateTime;
-    else if (timeName != QLatin1String("relative"))
-        return usageError(QStringLiteral("--time must be relative, absolute or datetime"));
-    if (parser.isSet(absolute)) {
-        if (parser.isSet(time) && timeFormat != TimeFormat::Absolute)
-            return usageError(QStringLiteral("--absolute contradicts --time %1").arg(timeName));
-        timeFormat = TimeFormat::Absolute;
-    }
-    a.setTimeFormat(timeFormat);
-    if (parser.isSet(timeZone)) {
-        a.timeZone = parser.value(timeZone).trimmed();
-        const bool local = a.timeZone.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0;
-        if (local && !vorun::timeZoneFor(a.timeZone).isValid())
-            return usageError(QStringLiteral("--time-zone local: this computer's time zone%1 is not known "
-                                             "(give utc or an IANA name such as Europe/Kyiv)")
-                                  .arg(qEnvironmentVariableIsSet("TZ")
-                                           ? QStringLiteral(" (TZ=%1)").arg(QString::fromLocal8Bit(qgetenv("TZ")))
-                                           : QString()));
-        if (!vorun::timeZoneFor(a.timeZone).isValid())
-            return usageError(QStringLiteral("--time-zone: no time zone named \"%1\" (give utc, local or an IANA name such as Europe/Kyiv)").arg(a.timeZone));
-        if (a.timeZone.compare(QLatin1String("utc"), Qt::CaseInsensitive) == 0)
-            a.timeZone = QStringLiteral("UTC");
-        else if (a.timeZone.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0)
-            a.timeZone = QStringLiteral("local");
-    }
-
-    QString badSeparator;
-    if (!vorun::CsvSink::parseSeparator(parser.value(separator), a.separator, badSeparator))
-        return usageError(QStringLiteral("--separator ") + badSeparator);
     a.decimalComma = parser.isSet(decimalComma);
-
-    qint64 v = 0;
-    if (!parseInteger(parser.value(start), 0, vorun::kMaxRangeSeconds, v))
-        return usageError(QStringLiteral("--start takes whole seconds from 0 to %1").arg(vorun::kMaxRangeSeconds));
-    a.startSec = v;
-    if (!parseInteger(parser.value(length), -1, vorun::kMaxRangeSeconds, v))
-        return usageError(QStringLiteral("--length takes -1 or whole seconds up to %1").arg(vorun::kMaxRangeSeconds));
-    a.convertLength = v;
-    if (!parseInteger(parser.value(sheetSize), 1, vorun::kMaxRangeSeconds, v))
-        return usageError(QStringLiteral("--sheet-size takes whole seconds from 1 to %1").arg(vorun::kMaxRangeSeconds));
-    a.sheetSize = qint32(v);
-    if (!parseInteger(parser.value(maxSheets), 1, 10000, v))
-        return usageError(QStringLiteral("--max-sheets takes a number from 1 to 10000"));
-    a.maxSheets = qint32(v);
-    bool ok = false;
-    a.averageSeconds = parser.value(average).trimmed().toDouble(&ok);
-    if (!ok || !(a.averageSeconds >= 0 && a.averageSeconds <= double(vorun::kMaxRangeSeconds)))
-        return usageError(QStringLiteral("--average takes seconds from 0 to %1").arg(vorun::kMaxRangeSeconds));
     a.averageMinMax = parser.isSet(minMax);
 
     // Which options go together, for every format: the run plan's rules.
     const QStringList given = parser.optionNames();
-    const vorun::OptionProblem problem = vorun::checkOptions(a, vorun::OptionNames(given.begin(), given.end()));
-    if (!problem.ok()) {
+    const vorun::OptionProblem conflict = vorun::checkOptions(a, vorun::OptionNames(given.begin(), given.end()));
+    if (!conflict.ok()) {
         c.outcome = CommandLine::UsageError;
-        c.error = problem.text;
+        c.error = conflict.text;
         return c;
     }
 
@@ -158,7 +112,8 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
             return usageError(QStringLiteral("--output-dir %1 is not a folder").arg(o.outputDir));
     }
     if (parser.isSet(jobs)) {
-        if (!parseInteger(parser.value(jobs), 1, kMaxJobs, v))
+        qint64 v = 0;
+        if (!vorun::parseWholeNumber(parser.value(jobs), 1, kMaxJobs, v))
             return usageError(QStringLiteral("--jobs takes a number from 1 to %1").arg(kMaxJobs));
         o.jobs = int(v);
     }

@@ -1,5 +1,7 @@
 #include "export/plan.h"
 
+#include "export/csvsink.h"
+#include "export/datetimefield.h"
 #include "export/outputname.h"
 #include "system/filename.h"
 #include "recording/folder.h"
@@ -236,6 +238,96 @@ RunPlan planRun(const PlanRequest &request)
         outputs.insert(key, index);
     }
     return plan;
+}
+
+bool parseWholeNumber(const QString &text, qint64 low, qint64 high, qint64 &value)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+namespace {
+
+const char *const kValueOptions[] = {"format", "separator", "time", "time-zone", "start",
+                                     "length", "sheet-size", "max-sheets", "average"};
+
+} // namespace
+
+bool takesValue(const QString &name)
+{
+    for (const char *n : kValueOptions)
+        if (name == QLatin1String(n))
+            return true;
+    return false;
+}
+
+QString parseOptionValue(const QString &name, const QString &text, Attributes &a, const QString &spelled)
+{
+    qint64 v = 0;
+    if (name == QLatin1String("format")) {
+        if (!formatOfKey(text.trimmed().toLower(), &a.format))
+            return spelled + QStringLiteral(" must be csv, xlsx, mat or h5");
+    } else if (name == QLatin1String("separator")) {
+        QString problem;
+        if (!CsvSink::parseSeparator(text, a.separator, problem))
+            return spelled + QLatin1Char(' ') + problem;
+    } else if (name == QLatin1String("time")) {
+        const QString t = text.trimmed().toLower();
+        if (t == QLatin1String("relative"))
+            a.setTimeFormat(TimeFormat::Relative);
+        else if (t == QLatin1String("absolute"))
+            a.setTimeFormat(TimeFormat::Absolute);
+        else if (t == QLatin1String("datetime"))
+            a.setTimeFormat(TimeFormat::DateTime);
+        else
+            return spelled + QStringLiteral(" must be relative, absolute or datetime");
+    } else if (name == QLatin1String("time-zone")) {
+        const QString zone = text.trimmed();
+        const bool local = zone.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0;
+        if (!timeZoneFor(zone).isValid()) {
+            if (local)
+                return spelled + QStringLiteral(" local: this computer's time zone%1 is not known "
+                                                "(give utc or an IANA name such as Europe/Kyiv)")
+                                     .arg(qEnvironmentVariableIsSet("TZ")
+                                              ? QStringLiteral(" (TZ=%1)").arg(QString::fromLocal8Bit(qgetenv("TZ")))
+                                              : QString());
+            return spelled + QStringLiteral(": no time zone named \"%1\" (give utc, local or an IANA name such as "
+                                            "Europe/Kyiv)").arg(zone);
+        }
+        if (zone.compare(QLatin1String("utc"), Qt::CaseInsensitive) == 0)
+            a.timeZone = QStringLiteral("UTC");
+        else if (local)
+            a.timeZone = QStringLiteral("local");
+        else
+            a.timeZone = zone;
+    } else if (name == QLatin1String("start")) {
+        if (!parseWholeNumber(text, 0, kMaxRangeSeconds, v))
+            return spelled + QStringLiteral(" takes whole seconds from 0 to %1").arg(kMaxRangeSeconds);
+        a.startSec = v;
+    } else if (name == QLatin1String("length")) {
+        if (!parseWholeNumber(text, -1, kMaxRangeSeconds, v))
+            return spelled + QStringLiteral(" takes -1 or whole seconds up to %1").arg(kMaxRangeSeconds);
+        a.convertLength = v;
+    } else if (name == QLatin1String("sheet-size")) {
+        if (!parseWholeNumber(text, 1, kMaxRangeSeconds, v))
+            return spelled + QStringLiteral(" takes whole seconds from 1 to %1").arg(kMaxRangeSeconds);
+        a.sheetSize = qint32(v);
+    } else if (name == QLatin1String("max-sheets")) {
+        if (!parseWholeNumber(text, 1, 10000, v))
+            return spelled + QStringLiteral(" takes a number from 1 to 10000");
+        a.maxSheets = qint32(v);
+    } else if (name == QLatin1String("average")) {
+        bool ok = false;
+        const double seconds = text.trimmed().toDouble(&ok);
+        if (!ok || !(seconds >= 0 && seconds <= double(kMaxRangeSeconds)))
+            return spelled + QStringLiteral(" takes seconds from 0 to %1").arg(kMaxRangeSeconds);
+        a.averageSeconds = seconds;
+    }
+    return QString();
 }
 
 QString refusalText(const PlannedFile &file)

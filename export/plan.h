@@ -44,6 +44,21 @@ struct OptionProblem {
     bool ok() const { return text.isEmpty(); }
 };
 
+// A whole number from low to high, blanks around it allowed.
+bool parseWholeNumber(const QString &text, qint64 low, qint64 high, qint64 &value);
+
+// The options that take a value, by their command-line names: format,
+// separator, time, time-zone, start, length, sheet-size, max-sheets,
+// average. The others are flags.
+bool takesValue(const QString &name);
+
+// Reads the value of one such option, given as text, into options. Returns
+// why it is refused, in the command line's words, with `spelled` (how the
+// face names the option: "--start", or "start") in front ("--start takes
+// whole seconds from 0 to 10000000"); empty when it is taken.
+QString parseOptionValue(const QString &name, const QString &text, Attributes &options,
+                         const QString &spelled);
+
 // Checks the options against every row of the option rules: an option named
 // with a format it does not apply to, an option without the one it needs,
 // two options that contradict each other. The first broken rule is given.

@@ -7,7 +7,9 @@
 #include <pybind11/pybind11.h>
 
 #include "export/jsonfacts.h"
+#include "export/convert.h"
 #include "export/outputfacts.h"
+#include "export/plan.h"
 #include "export/rowtable.h"
 #include "export/stats.h"
 #include "recording/attributes.h"
@@ -19,6 +21,7 @@
 #include "system/filename.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +36,7 @@ namespace {
 PyObject *g_error = nullptr;       // vorun.Error (OSError)
 PyObject *g_formatError = nullptr; // vorun.FormatError (vorun.Error, ValueError)
 PyObject *g_optionError = nullptr; // vorun.OptionError (vorun.Error, ValueError)
+PyObject *g_canceled = nullptr;    // vorun.Canceled
 
 py::str toPy(const QString &s)
 {
@@ -159,7 +163,7 @@ public:
             throw e;
         }
         if (ok && !progress_.is_none())
-            progress_(total_, total_);
+            progress_(qint64(total_), qint64(total_));
     }
     bool stoppedByCancel() const { return stop_ && !error_; }
     void setTotal(qint64 total) { total_ = total; }
@@ -196,7 +200,7 @@ private:
     py::object progress_;
     py::object cancel_;
     std::mutex mutex_;
-    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_; // long ago: the first check is at once
     std::atomic<qint64> done_{0};
     std::atomic<qint64> total_{0};
     std::atomic<bool> stop_{false};
@@ -390,6 +394,107 @@ private:
     bool closed_ = false;
 };
 
+// The option check's words as the module names the options: keywords for
+// the command line's options ("header applies to format csv").
+QString inModuleWords(QString text)
+{
+    static const QRegularExpression option(QStringLiteral("--([a-z][a-z-]*)"));
+    QRegularExpressionMatch m;
+    int from = 0;
+    while ((m = option.match(text, from)).hasMatch()) {
+        const QString keyword = m.captured(1).replace(QLatin1Char('-'), QLatin1Char('_'));
+        text.replace(m.capturedStart(), m.capturedLength(), keyword);
+        from = m.capturedStart() + keyword.size();
+    }
+    return text;
+}
+
+// The flags of the command line, and where each goes.
+struct Flag {
+    const char *name;
+    bool Attributes::*field;
+};
+const Flag kFlags[] = {
+    {"compress", &Attributes::compress},       {"header", &Attributes::addHeader},
+    {"decimal-comma", &Attributes::decimalComma}, {"cell-names", &Attributes::addCellNames},
+    {"min-max", &Attributes::averageMinMax},
+};
+
+py::object convert(const py::object &path, const py::str &format, const py::object &progress,
+                   const py::object &cancel, const py::kwargs &options)
+{
+    Attributes a;
+    vorun::OptionNames named;
+    QString outputDir;
+    auto take = [&](const QString &name, const QString &keyword, const py::handle &value) {
+        named.insert(name);
+        if (name == QLatin1String("output-dir")) {
+            outputDir = pathOf(py::reinterpret_borrow<py::object>(value));
+            if (!vorun::isFolder(outputDir))
+                raiseOption(QStringLiteral("output_dir %1 is not a folder").arg(outputDir));
+            return;
+        }
+        for (const Flag &f : kFlags) {
+            if (name != QLatin1String(f.name))
+                continue;
+            if (!py::isinstance<py::bool_>(value))
+                throw py::type_error(keyword.toStdString() + " takes True or False");
+            a.*f.field = value.cast<bool>();
+            return;
+        }
+        if (!vorun::takesValue(name))
+            throw py::type_error("convert() got an unexpected keyword argument '" + keyword.toStdString() + "'");
+        if (py::isinstance<py::bool_>(value))
+            throw py::type_error(keyword.toStdString() + " takes a value, not True or False");
+        const std::string text = py::str(value);
+        const QString problem = vorun::parseOptionValue(name, QString::fromStdString(text), a, keyword);
+        if (!problem.isEmpty())
+            raiseOption(problem);
+    };
+    take(QStringLiteral("format"), QStringLiteral("format"), format);
+    for (const auto &item : options) {
+        const QString keyword = QString::fromStdString(py::str(item.first));
+        take(QString(keyword).replace(QLatin1Char('_'), QLatin1Char('-')), keyword, item.second);
+    }
+    const vorun::OptionProblem problem = vorun::checkOptions(a, named);
+    if (!problem.ok())
+        raiseOption(inModuleWords(problem.text));
+
+    vorun::PlanRequest request;
+    request.paths = QStringList{pathOf(path)};
+    request.options = a;
+    request.outputDir = outputDir;
+    request.listFolders = false;
+    vorun::RunPlan plan;
+    {
+        py::gil_scoped_release nogil;
+        plan = vorun::planRun(request);
+    }
+    const vorun::PlannedFile &file = plan.files.at(0);
+    if (file.refusal == vorun::Refusal::Unreadable)
+        raiseFailure(file.code, QString(), file.recording);
+    if (file.refusal != vorun::Refusal::None)
+        raise(g_optionError, py::none(), vorun::refusalText(file), pathToPy(file.recording));
+
+    PyMonitor monitor(progress, cancel);
+    monitor.setTotal(file.summary.recordCount);
+    vorun::ConvertResult r;
+    {
+        py::gil_scoped_release nogil;
+        r = vorun::convertRecording(file.recording, file.output, file.options, &monitor);
+    }
+    monitor.finish(r.ok);
+    if (r.canceled)
+        raise(g_canceled, py::none(), QStringLiteral("the conversion was canceled; an earlier output is as it was"),
+              pathToPy(file.output));
+    if (!r.ok) {
+        const bool output = r.code == vorun::CantCreateOutputFile || r.code == vorun::CantSaveFile
+            || r.code == vorun::CantRemoveFile || r.code == vorun::FailedToWrite;
+        raiseFailure(r.code, r.detail, output ? file.output : file.recording);
+    }
+    return pathToPy(file.output);
+}
+
 PyObject *newException(const char *name, const char *doc, PyObject *bases)
 {
     PyObject *cls = PyErr_NewExceptionWithDoc(name, doc, bases, nullptr);
@@ -415,6 +520,8 @@ returns, so a recording that is cut short by then raises vorun.Error. A
 file truncated by another program after that can end the process with
 SIGBUS when NumPy reads the map; records(copy=True) reads the range into
 memory instead, with that check.
+
+convert() runs a conversion as vorun-convert does, its options as keywords.
 
 Errors are vorun.Error (an OSError) with the converter's code and message:
 vorun.FormatError (also a ValueError) for a refused header,
@@ -443,7 +550,12 @@ PYBIND11_MODULE(vorun, m)
                                  "An argument is refused: a range outside the recording or holding no record,\n"
                                  "a channel it does not have, a value out of bounds.",
                                  formatBases.ptr());
+    g_canceled = newException("vorun.Canceled",
+                              "convert() stopped because its cancel said so; an earlier output of that name\n"
+                              "is as it was. Attributes: code (None), message, path (the output's).",
+                              PyExc_Exception);
     m.attr("Error") = py::handle(g_error);
+    m.attr("Canceled") = py::handle(g_canceled);
     m.attr("FormatError") = py::handle(g_formatError);
     m.attr("OptionError") = py::handle(g_optionError);
 
@@ -524,6 +636,24 @@ PYBIND11_MODULE(vorun, m)
                 .format(r.path(), f.version, f.channelCount, f.sampleRate, f.duration, f.recordCount);
         })
         .def("__str__", [](const Recording &r) { return toPy(r.describe()); });
+
+    m.def("convert", &convert, py::arg("path"), py::arg("format") = "csv", py::kw_only(),
+          py::arg("progress") = py::none(), py::arg("cancel") = py::none(),
+          "convert(path, format='csv', *, progress=None, cancel=None, **options) -> str\n\n"
+          "Converts the recording at path as vorun-convert does, into an output named as\n"
+          "its outputs are, and returns the output's path. format is csv, xlsx, mat or h5;\n"
+          "the options are the command line's, as keywords with '_' for '-': output_dir,\n"
+          "start, length, separator, header, decimal_comma, time ('relative', 'absolute',\n"
+          "'datetime'), time_zone, sheet_size, max_sheets, cell_names, average, min_max,\n"
+          "compress. They are checked as the command line checks them: vorun.OptionError\n"
+          "for a value out of bounds or options that do not go together.\n\n"
+          "The conversion runs without the GIL. progress, a callable, is called with\n"
+          "(records done, records of the range) at most ten times a second and once at\n"
+          "the end. cancel, a threading.Event or a callable returning True, stops it: then\n"
+          "vorun.Canceled is raised. Ctrl-C raises KeyboardInterrupt, and an exception of\n"
+          "progress is raised again. However it ends without success, an earlier output\n"
+          "of that name is left as it was, and no partial output remains.\n"
+          "Raises vorun.Error when the recording cannot be read or the output written.");
 
     m.def("open", [](const py::object &path) { return new Recording(path); }, py::arg("path"),
           "open(path) -> Recording\n\n"
