@@ -77,6 +77,8 @@ QJsonObject estimateJson(const vorun::OutputEstimate &e)
         o.insert(QStringLiteral("max_sheets"), double(e.maxSheets));
     } else {
         o.insert(QStringLiteral("bytes"), double(e.bytes));
+        if (e.beforeCompression)
+            o.insert(QStringLiteral("before_compression"), true);
     }
     o.insert(QStringLiteral("complete"), !e.incomplete());
     return o;

@@ -128,6 +128,14 @@ assert f["estimate"]["rows"] == 5 and f["estimate"]["complete"] is True
 text = open(sys.argv[1]).read()
 assert "Channels: 2" in text and "Duration: 0.004 sec" in text
 )");
+        // Compressed columns: the size is the one before compression.
+        QTest::newRow("--info, compressed") << QStringList{QStringLiteral("--info"), QStringLiteral("--format"),
+                                                            QStringLiteral("h5"), QStringLiteral("--compress")}
+                                            << QByteArray(R"(
+e = f["estimate"]
+assert e["rows"] == 5 and e["bytes"] == 5 * 3 * 8 and e["before_compression"] is True, e
+assert "before compression" in open(sys.argv[1]).read()
+)");
         QTest::newRow("a conversion") << QStringList{QStringLiteral("--header")} << QByteArray(R"(
 assert f["output"].endswith(".csv") and f["rows"] == 5
 import os
