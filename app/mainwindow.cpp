@@ -44,8 +44,6 @@
 
 #include <limits>
 
-QPointer<QProgressDialog> MainWindow::progressDialog;
-
 // The run's diagnostic lines (saving, progress, timings): off unless asked
 // for, e.g. QT_LOGGING_RULES="vorun.window.debug=true".
 Q_LOGGING_CATEGORY(lcWindow, "vorun.window", QtInfoMsg)
@@ -181,7 +179,7 @@ void MainWindow::applyRestored()
     ui->spinBoxSheetSize->setValue(attributes.sheetSize);
     averagePanel->setAverage(attributes.averageSeconds, attributes.averageMinMax);
     ui->lineEditStart->setText(QString::number(attributes.startSec));
-    ui->radioButtonTimeRelative->setChecked(attributes.relativeTime);
+    ui->radioButtonTimeRelative->setChecked(attributes.timeFormat() == TimeFormat::Relative);
     ui->checkBoxDecimalComma->setChecked(attributes.decimalComma);
     selectTimeZone(attributes.timeZone);
     chosenTimeFormat = attributes.timeFormat();
@@ -595,7 +593,8 @@ BatchRun::FileResult MainWindow::convertPlanned(const vorun::PlannedFile &file, 
     } else {
         connect(&swapFile, &SwapFile::savingStarted, this, &MainWindow::showSaving);
         savingClock.start();
-        const bool ok = swapFile.convert(fileName, file.output, options, &MainWindow::setProgress);
+        connect(&swapFile, &SwapFile::savingProgress, this, &MainWindow::showSavingProgress);
+        const bool ok = swapFile.convert(fileName, file.output, options);
         endSaving();
         result.stopBatch = swapFile.stopBatch;
         if (ok) {
@@ -728,9 +727,9 @@ void MainWindow::endSaving()
     savingSince = -1;
 }
 
-void MainWindow::setProgress(double f)
+void MainWindow::showSavingProgress(double f)
 {
-    qCDebug(lcWindow) << "MainWindow::setProgress" << !progressDialog.isNull() << f;
+    qCDebug(lcWindow) << "saving progress" << !progressDialog.isNull() << f;
     if (progressDialog) {
         progressDialog->setValue(int(f * 100.0));
         progressDialog->repaint();

@@ -57,7 +57,6 @@ public:
     void fillAttributes(SwapFileInfo &info);
     void fillFileInfo(SwapFileInfo &info);
     bool startConversion(QString &fileName, QString &message);
-    static void setProgress(double f);
 
     void setFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
     void setFolderChooser(FolderChooser chooser) { folderChooser = std::move(chooser); }
@@ -167,6 +166,7 @@ private:
     // when the run ends.
     void showSaving();
     void endSaving();
+    void showSavingProgress(double fraction);
     void showFailure(const QString &recording, const QString &detail = QString());
     void showWritten(const QString &output, const vorun::ConvertResult &result);
     void showCanceled();
@@ -185,7 +185,7 @@ private:
     QTranslator translator;  // the program's own texts
     QTranslator qtTranslator; // the toolkit's texts (file choosers, buttons)
 
-    static QPointer<QProgressDialog> progressDialog;
+    QPointer<QProgressDialog> progressDialog; // the saving dialog
 
     FileChooser fileChooser;
     FolderChooser folderChooser;

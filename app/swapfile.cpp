@@ -28,6 +28,7 @@ public:
         owner_.disposeDialog();
         emit owner_.savingStarted();
     }
+    void savingProgress(double fraction) override { emit owner_.savingProgress(fraction); }
 
 private:
     SwapFile &owner_;
@@ -107,12 +108,11 @@ void SwapFile::takePass(const vorun::PassContext &state)
     duration = state.duration;
 }
 
-bool SwapFile::convert(QString &fileName, const QString &output, Attributes &attributes,
-                       void (*saveProgress)(double))
+bool SwapFile::convert(QString &fileName, const QString &output, Attributes &attributes)
 {
     showDialog();
     Monitor monitor(*this);
-    result = vorun::convertRecording(fileName, output, attributes, &monitor, saveProgress);
+    result = vorun::convertRecording(fileName, output, attributes, &monitor);
     takePass(result.pass);
     disposeDialog();
     if (!result.ok && !result.canceled)

@@ -31,11 +31,10 @@ public:
     // One whole conversion through the core's conversion call, the one
     // vorun-convert makes: the recording into `output`, replaced only when
     // the new output is complete. The conversion dialog shows the walk;
-    // savingStarted() is emitted when a workbook's save begins, and
-    // saveProgress is the workbook's save callback. Emits the code of a
-    // failure; a cancel sets `canceled`.
-    bool convert(QString &fileName, const QString &output, Attributes &attributes,
-                 void (*saveProgress)(double));
+    // savingStarted() is emitted when a workbook's save begins and
+    // savingProgress() as it goes. Emits the code of a failure; a cancel
+    // sets `canceled`.
+    bool convert(QString &fileName, const QString &output, Attributes &attributes);
 
     qint32 version = 2;
     qint32 reserved = 12;
@@ -62,6 +61,8 @@ signals:
     void swapFileError(int _code);
     // The rows are all written and the workbook's save begins.
     void savingStarted();
+    // The share of the workbook stored, 0..1.
+    void savingProgress(double fraction);
 
 private:
     class Monitor;

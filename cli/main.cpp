@@ -41,16 +41,6 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128; // 130 after SIGINT, 143 SIGTERM, 129 SIGHUP
 
-// The bar of the conversion under way; the workbook's save callback is a
-// plain function and reaches it through this.
-TerminalProgress *g_saveBar = nullptr;
-
-void showSaving(double fraction)
-{
-    if (g_saveBar)
-        g_saveBar->fraction(fraction);
-}
-
 // Lines go out as the bytes of the names they hold (system/filename.h),
 // so a name the locale cannot show is printed as it is on disk.
 void printErr(const QString &line)
@@ -135,12 +125,7 @@ struct Batch {
     static void run(FileJob &f, bool bar)
     {
         TerminalProgress progress(QFileInfo(f.path()).fileName(), bar);
-        if (bar)
-            g_saveBar = &progress;
-        f.result = vorun::convertRecording(f.path(), f.plan->output, f.plan->options, &progress,
-                                           bar ? showSaving : nullptr);
-        if (bar)
-            g_saveBar = nullptr;
+        f.result = vorun::convertRecording(f.path(), f.plan->output, f.plan->options, &progress);
         progress.done();
     }
 

@@ -13,6 +13,7 @@ public:
 
     void progress(qint64 done, qint64 total) override;
     bool canceled() override;
+    void savingProgress(double f) override { fraction(f); }
     // A fraction 0..1 from a phase without records (saving a workbook).
     void fraction(double f);
     void done();

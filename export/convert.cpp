@@ -55,12 +55,13 @@ ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
 // The workbook streams its rows into the output's folder (a file without a
 // name) and is stored into the output only after the pass succeeded.
 ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Attributes &options,
-                          ConversionMonitor *monitor, void (*saveProgress)(double))
+                          ConversionMonitor *monitor)
 {
     ConvertResult r;
     SimpleXlsx::CWorkbook workbook;
     workbook.setTempFolder(encodeFileName(QFileInfo(out.target()).absolutePath()).toStdString());
-    workbook.setCallbackFunc(saveProgress);
+    if (monitor)
+        workbook.setCallbackFunc([monitor](double fraction) { monitor->savingProgress(fraction); });
     QFile in(recording);
     XlsxSink sink(workbook, options);
     const PassResult p = runPassAveraged(in, options, sink, monitor, r.pass);
@@ -115,8 +116,7 @@ ConvertResult convertColumns(const QString &recording, AtomicOutput &out, const 
 } // namespace
 
 ConvertResult convertRecording(const QString &recording, const QString &output,
-                               const Attributes &options, ConversionMonitor *monitor,
-                               void (*saveProgress)(double))
+                               const Attributes &options, ConversionMonitor *monitor)
 {
     const QString forbidden = forbiddenOutputReason(recording, output);
     if (!forbidden.isEmpty()) {
@@ -135,7 +135,7 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
     ConvertResult r;
     switch (options.format) {
     case OutputFormat::Xlsx:
-        r = convertXlsx(recording, out, options, monitor, saveProgress);
+        r = convertXlsx(recording, out, options, monitor);
         break;
     case OutputFormat::Mat:
     case OutputFormat::H5:

@@ -40,11 +40,9 @@ struct ConvertResult {
 // workbook's save and up to the commit: then canceled is set and the earlier
 // file stays. Once the commit has begun the run ends as it goes: ok, or a
 // failure with the earlier file intact. ok and canceled are never both set.
-// saveProgress: for XLSX, called with the fraction of the workbook stored
-// while it is saved (the workbook's plain-function callback).
+// The monitor's savingProgress() follows a workbook's save.
 ConvertResult convertRecording(const QString &recording, const QString &output,
-                               const Attributes &options, ConversionMonitor *monitor,
-                               void (*saveProgress)(double) = nullptr);
+                               const Attributes &options, ConversionMonitor *monitor);
 
 // Why a pass failed where its code alone does not tell: a start past the
 // records (FileMappingError) gives startPastEndReason(), a refused header

@@ -86,7 +86,7 @@ bool reference(const QByteArray &file, const Attributes &a, const vorun::Recordi
     const QChar sep = QChar(uchar(sepByte == ',' && a.decimalComma ? ';' : sepByte));
     // Date and time needs the start time; without one, seconds.
     const bool dated = a.timeFormat() == TimeFormat::DateTime && !base.isNull();
-    const bool relative = a.relativeTime || (a.timeFormat() == TimeFormat::DateTime && base.isNull());
+    const bool relative = a.timeFormat() == TimeFormat::Relative || (a.timeFormat() == TimeFormat::DateTime && base.isNull());
     Attributes headerOptions = a;
     if (relative)
         headerOptions.setTimeFormat(TimeFormat::Relative);

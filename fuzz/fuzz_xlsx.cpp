@@ -52,7 +52,7 @@ QVector<double> expectedNumbers(const QByteArray &file, const Attributes &a, con
     const QDateTime base = vorun::absoluteBase(a);
     // Date and time needs the start time; without one, seconds.
     const bool dated = a.timeFormat() == TimeFormat::DateTime && !base.isNull();
-    const bool numericTime = a.relativeTime || a.timeFormat() == TimeFormat::DateTime;
+    const bool numericTime = a.timeFormat() == TimeFormat::Relative || a.timeFormat() == TimeFormat::DateTime;
     const QTimeZone zone = vorun::timeZoneFor(a.timeZone);
     perRecord = h.channels + (numericTime ? 1 : 0);
     double previous = 0.0;

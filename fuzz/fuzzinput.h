@@ -51,11 +51,11 @@ inline Input parse(const std::uint8_t *data, std::size_t size)
         o[i] = data[i];
     Attributes &a = in.options;
     a.addHeader = o[0] & 1;
-    a.relativeTime = !(o[0] & 2);
     a.addCellNames = o[0] & 4;
     a.decimalComma = o[0] & 32;
-    if (o[0] & 64)
-        a.setTimeFormat(TimeFormat::DateTime);
+    a.setTimeFormat((o[0] & 64)  ? TimeFormat::DateTime
+                    : (o[0] & 2) ? TimeFormat::Absolute
+                                 : TimeFormat::Relative);
     a.timeZone = (o[0] & 128) ? QStringLiteral("Europe/Kyiv") : QStringLiteral("UTC");
     a.convertLength = (o[0] & 8) ? (o[3] & 0x0F) : -1;
     a.separator = (o[1] == ' ' || (o[1] >= '\t' && o[1] <= '\r')) ? ',' : char(o[1]);

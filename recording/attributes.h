@@ -48,12 +48,8 @@ struct Attributes {
     bool addHeader = false;
     qint64 startSec = 0;
     qint64 convertLength = -1; // seconds; -1 (or below) converts to the end
-    bool relativeTime = true;
     double averageSeconds = 0.0; // rows of means over this many seconds; 0 is off
     bool averageMinMax = false;  // with averaging: each mean's minimum and maximum
-    // With relativeTime off: date and time instead of the time of day. Read
-    // and set both through timeFormat() and setTimeFormat().
-    bool dateTime = false;
     QString timeZone = QStringLiteral("UTC"); // "UTC", "local" or an IANA name
     bool decimalComma = false;                // CSV: ',' as the decimal mark
     // Copied from the summary.
@@ -64,15 +60,11 @@ struct Attributes {
     qint64 duration = -1;
     qint64 startTime = 0;
 
-    TimeFormat timeFormat() const
-    {
-        if (relativeTime)
-            return TimeFormat::Relative;
-        return dateTime ? TimeFormat::DateTime : TimeFormat::Absolute;
-    }
-    void setTimeFormat(TimeFormat format)
-    {
-        relativeTime = format == TimeFormat::Relative;
-        dateTime = format == TimeFormat::DateTime;
-    }
+    // How the time column is written (the settings keep it as relativeTime
+    // and timeFormat).
+    TimeFormat timeFormat() const { return timeFormat_; }
+    void setTimeFormat(TimeFormat format) { timeFormat_ = format; }
+
+private:
+    TimeFormat timeFormat_ = TimeFormat::Relative;
 };

@@ -15,7 +15,7 @@ namespace vorun {
 
 QDateTime absoluteBase(const Attributes &options)
 {
-    if (!options.relativeTime && options.version >= 2)
+    if (options.timeFormat() != TimeFormat::Relative && options.version >= 2)
         return QDateTime::fromMSecsSinceEpoch(options.startTime, Qt::UTC);
     return QDateTime();
 }

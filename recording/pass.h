@@ -31,6 +31,8 @@ public:
     // Once, when every row is written and the output is being stored (a
     // workbook's save), so the face can say so.
     virtual void saving() {}
+    // During that store: the share of it done, 0..1 (1 last).
+    virtual void savingProgress(double fraction) { Q_UNUSED(fraction) }
 };
 
 // What the pass knows when the first record is due.

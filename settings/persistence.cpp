@@ -51,10 +51,11 @@ void readMainGroup(QSettings &store, Attributes &a, int &languageIndex)
     bool formatOk = false;
     const int formatIndex = format.toInt(&formatOk);
     const bool known = format.isValid() && formatOk && formatIndex >= 0 && formatIndex <= 2;
-    const bool dateTime = known ? formatIndex == int(TimeFormat::DateTime) : a.dateTime;
-    const bool relative = store.value(QStringLiteral("relativeTime"), known ? formatIndex == 0 : a.relativeTime).toBool();
-    a.relativeTime = relative;
-    a.dateTime = dateTime;
+    const TimeFormat before = a.timeFormat();
+    const bool dateTime = known ? formatIndex == int(TimeFormat::DateTime) : before == TimeFormat::DateTime;
+    const bool relative =
+        store.value(QStringLiteral("relativeTime"), known ? formatIndex == 0 : before == TimeFormat::Relative).toBool();
+    a.setTimeFormat(relative ? TimeFormat::Relative : dateTime ? TimeFormat::DateTime : TimeFormat::Absolute);
     a.timeZone = store.value(QStringLiteral("timeZone"), a.timeZone).toString();
     a.decimalComma = store.value(QStringLiteral("decimalComma"), a.decimalComma).toBool();
     bool ok = false;
@@ -81,7 +82,7 @@ void writeMainGroup(QSettings &store, const Attributes &a, int languageIndex)
     store.setValue(QStringLiteral("separator"), separatorText(a.separator));
     store.setValue(QStringLiteral("sheetSize"), a.sheetSize);
     store.setValue(QStringLiteral("startSec"), a.startSec);
-    store.setValue(QStringLiteral("relativeTime"), a.relativeTime);
+    store.setValue(QStringLiteral("relativeTime"), a.timeFormat() == TimeFormat::Relative);
     store.setValue(QStringLiteral("averageSeconds"), a.averageSeconds);
     store.setValue(QStringLiteral("averageMinMax"), a.averageMinMax);
     store.setValue(QStringLiteral("timeFormat"), int(a.timeFormat()));

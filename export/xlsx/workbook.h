@@ -102,7 +102,7 @@ public:
     // Called during Save after the k-th of N parts was stored with k/N; the
     // last call, 1.0, comes when the package is complete. Always on the
     // thread that called Save. Null: no calls.
-    void setCallbackFunc(void (*callback)(double)) { callback_ = callback; }
+    void setCallbackFunc(std::function<void(double)> callback) { callback_ = std::move(callback); }
     // Asked during Save between parts and between blocks of sheet data (a
     // few milliseconds apart); true abandons the save, which then returns
     // false with saveCanceled() set. Null: never asked.
@@ -165,7 +165,7 @@ private:
     std::unique_ptr<detail::Engine> engine_;
     int fd_ = -1; // the sheets' data, one file without a name
     std::uint64_t fileEnd_ = 0;
-    void (*callback_)(double) = nullptr;
+    std::function<void(double)> callback_;
     std::function<bool()> cancel_;
     bool saveCanceled_ = false;
     std::uint32_t rowLimit_ = kMaxRows;

@@ -317,7 +317,7 @@ void TestMainWindow::fillAttributesControls()
     QCOMPARE(w.attributes.format, OutputFormat::Xlsx);
     QVERIFY(w.attributes.addCellNames);
     QVERIFY(w.attributes.addHeader);
-    QVERIFY(w.attributes.relativeTime);
+    QCOMPARE(w.attributes.timeFormat(), TimeFormat::Relative);
     QCOMPARE(w.attributes.sheetSize, 7);
     QCOMPARE(w.attributes.maxSheets, 3);
     // An empty range field shows its value again.

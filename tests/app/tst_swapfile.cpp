@@ -95,7 +95,7 @@ private Q_SLOTS:
         QSignalSpy spy(&f, &SwapFile::swapFileError);
         Attributes a;
         a.addHeader = true;
-        QVERIFY(f.convert(path, target, a, nullptr));
+        QVERIFY(f.convert(path, target, a));
         QVERIFY(spy.isEmpty());
         QVERIFY(!f.conversionDialog);
         QCOMPARE(f.duration, 2499 * 0.001);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         } else {
             a.startSec = 3;
         }
-        QVERIFY(!f.convert(path, target, a, nullptr));
+        QVERIFY(!f.convert(path, target, a));
         QCOMPARE(f.canceled, cancel);
         QCOMPARE(spy.size(), cancel ? 0 : 1);
         if (!cancel)

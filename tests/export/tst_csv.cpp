@@ -145,7 +145,7 @@ private Q_SLOTS:
         f.close();
         Attributes a;
         a.addHeader = header;
-        a.relativeTime = relative;
+        a.setTimeFormat(relative ? TimeFormat::Relative : TimeFormat::Absolute);
         a.separator = separator;
         a.version = recording.at(0);
         a.startTime = 36000000;

@@ -442,14 +442,14 @@ private Q_SLOTS:
     void absoluteBase()
     {
         Attributes a;
-        a.relativeTime = false;
+        a.setTimeFormat(TimeFormat::Absolute);
         a.version = 2;
         a.startTime = 36000000;
         QCOMPARE(vorun::absoluteBase(a), QDateTime::fromMSecsSinceEpoch(36000000, Qt::UTC));
         a.version = 1;
         QVERIFY(vorun::absoluteBase(a).isNull());
         a.version = 2;
-        a.relativeTime = true;
+        a.setTimeFormat(TimeFormat::Relative);
         QVERIFY(vorun::absoluteBase(a).isNull());
     }
 };

@@ -149,8 +149,7 @@ private slots:
         QCOMPARE(b.separator, ';');
         QCOMPARE(b.sheetSize, 3600);
         QCOMPARE(b.startSec, a.startSec);
-        QCOMPARE(b.relativeTime, false);
-        QCOMPARE(b.averageSeconds, 0.0035);
+                QCOMPARE(b.averageSeconds, 0.0035);
         QCOMPARE(b.averageMinMax, true);
         QCOMPARE(int(b.timeFormat()), int(TimeFormat::DateTime));
         QCOMPARE(b.timeZone, a.timeZone);
@@ -242,7 +241,7 @@ private slots:
         QTEST(a.sheetSize, "sheetSize");
         QTEST(a.separator, "separator");
         QTEST(a.convertLength, "convertLength");
-        QTEST(a.relativeTime, "relativeTime");
+        QTEST(a.timeFormat() == TimeFormat::Relative, "relativeTime");
         QTEST(language, "language");
         QTEST(a.path, "path");
         QCOMPARE(a.maxSheets, 10);

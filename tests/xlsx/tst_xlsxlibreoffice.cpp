@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(convert(options, dir.filePath(QStringLiteral("relative.xlsx"))));
         // 2: absolute time, text cells.
         Attributes absolute = options;
-        absolute.relativeTime = false;
+        absolute.setTimeFormat(TimeFormat::Absolute);
         absolute.sheetSize = 100;
         QVERIFY(convert(absolute, dir.filePath(QStringLiteral("absolute.xlsx"))));
         // 3: what the layer must escape or cannot hold.

@@ -69,7 +69,7 @@ Attributes optionsFor(qint16 period, qint32 sheetSize, qint32 maxSheets, bool na
     a.maxSheets = maxSheets;
     a.addCellNames = names;
     a.startSec = startSec;
-    a.relativeTime = relative;
+    a.setTimeFormat(relative ? TimeFormat::Relative : TimeFormat::Absolute);
     a.version = 2;
     a.samplePeriod = period;
     a.startTime = k10am;
@@ -131,7 +131,7 @@ class TestXlsxWriter : public QObject
                 const QVector<double> &rec = records.at(next);
                 const ReadRow &cells = sheet[row];
                 QCOMPARE(cells.size(), 1 + values);
-                if (options.relativeTime) {
+                if (options.timeFormat() == TimeFormat::Relative) {
                     QVERIFY2(holds(cells[0], rec[0]), qPrintable(describe(cells[0])));
                 } else {
                     const QDateTime base = QDateTime::fromMSecsSinceEpoch(options.startTime, Qt::UTC);
@@ -433,7 +433,7 @@ private Q_SLOTS:
             SwapFile file;
             file.progressLabel = QStringLiteral("Converting...");
             QSignalSpy errors(&file, &SwapFile::swapFileError);
-            QVERIFY(file.convert(recording, target, options, nullptr));
+            QVERIFY(file.convert(recording, target, options));
             QVERIFY(!file.canceled);
             QCOMPARE(errors.size(), 0);
             QCOMPARE(file.channelList, (QList<int>{0, 2}));
