@@ -1,5 +1,6 @@
 #include "app/previewwindow.h"
 
+#include "plot/recordingplot.h"
 #include "recording/format.h"
 #include "recording/span.h"
 
@@ -18,95 +19,18 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <qwt_legend.h>
-#include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
-#include <qwt_plot_curve.h>
-#include <qwt_plot_grid.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_zoneitem.h>
-#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 #include <qwt_text.h>
 
 #include <cmath>
 #include <limits>
 
-// Time labels with as many decimals as the zoom needs: the default labels
-// have six significant digits, which at 3000 s leaves none for milliseconds.
-class TimeScaleDraw : public QwtScaleDraw
-{
-public:
-    void setDecimals(int d)
-    {
-        if (d != decimals_) {
-            decimals_ = d;
-            invalidateCache();
-        }
-    }
-    QwtText label(double v) const override { return QwtText(QString::number(v, 'f', decimals_)); }
-
-private:
-    int decimals_ = 0;
-};
-
-// A curve drawn in runs: a NaN, an empty column or the end of the data
-// breaks the line instead of bridging the gap. A run of one point is a dot.
-class EnvelopeCurve : public QwtPlotCurve
-{
-public:
-    using QwtPlotCurve::QwtPlotCurve;
-
-    void setRuns(const QVector<QPointF> &points, const QVector<int> &runEnds)
-    {
-        runEnds_ = runEnds;
-        setSamples(points);
-    }
-
-    void drawSeries(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                    const QRectF &canvasRect, int from, int to) const override
-    {
-        if (to < 0)
-            to = int(dataSize()) - 1;
-        int start = 0;
-        for (const int end : runEnds_) {
-            const int s = qMax(start, from);
-            const int e = qMin(end - 1, to);
-            if (s < e) {
-                QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, s, e);
-            } else if (s == e) {
-                const QPointF p = sample(s);
-                painter->setPen(pen());
-                painter->drawPoint(QPointF(xMap.transform(p.x()), yMap.transform(p.y())));
-            }
-            start = end;
-        }
-    }
-
-private:
-    QVector<int> runEnds_;
-};
-
 namespace {
 
 constexpr int kGrabPixels = 6; // how near a marker the mouse takes it
-
-bool isFiniteValue(double v) { return std::isfinite(v); }
-
-// Which axis a channel is drawn against: the current on the left.
-int axisOf(int channel) { return channel == 0 ? QwtPlot::yLeft : QwtPlot::yRight; }
-
-struct Extent {
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -std::numeric_limits<double>::infinity();
-    void add(double v)
-    {
-        if (isFiniteValue(v)) {
-            lo = qMin(lo, v);
-            hi = qMax(hi, v);
-        }
-    }
-};
 
 // The progress dialog of the overview pass, in the style of the
 // conversion's: the dialog moves and Cancel is let through at each point.
@@ -134,18 +58,8 @@ PreviewWindow::PreviewWindow(const QString &fileName, QWidget *parent)
     setAttribute(Qt::WA_WindowPropagation); // the main window's font and locale
     setObjectName(QStringLiteral("PreviewWindow"));
 
-    plot_ = new QwtPlot(this);
+    plot_ = new RecordingPlot(this);
     plot_->setObjectName(QStringLiteral("plot"));
-    plot_->setAutoReplot(false);
-    plot_->setCanvasBackground(Qt::white);
-    plot_->insertLegend(new QwtLegend, QwtPlot::TopLegend);
-    plot_->enableAxis(QwtPlot::yRight, true);
-    timeScale_ = new TimeScaleDraw;
-    plot_->setAxisScaleDraw(QwtPlot::xBottom, timeScale_);
-
-    auto *grid = new QwtPlotGrid;
-    grid->setPen(QColor(220, 220, 220), 0.0, Qt::DotLine);
-    grid->attach(plot_);
 
     zone_ = new QwtPlotZoneItem;
     zone_->setOrientation(Qt::Vertical);
@@ -194,20 +108,7 @@ PreviewWindow::PreviewWindow(const QString &fileName, QWidget *parent)
 
 PreviewWindow::~PreviewWindow() = default;
 
-QColor PreviewWindow::channelColor(int channel)
-{
-    static const QColor colors[8] = {
-        QColor(31, 119, 180),  // current: blue
-        QColor(214, 39, 40),   // red
-        QColor(44, 160, 44),   // green
-        QColor(255, 127, 14),  // orange
-        QColor(148, 103, 189), // purple
-        QColor(140, 86, 75),   // brown
-        QColor(227, 119, 194), // pink
-        QColor(23, 190, 207),  // cyan
-    };
-    return colors[qBound(0, channel, 7)];
-}
+QwtPlot *PreviewWindow::plot() const { return plot_; }
 
 vorun::PassResult PreviewWindow::load(QWidget *dialogParent)
 {
@@ -223,21 +124,7 @@ vorun::PassResult PreviewWindow::load(QWidget *dialogParent)
     if (!result.ok)
         return result;
 
-    qDeleteAll(curves_);
-    curves_.clear();
-    bool current = false, voltage = false;
-    for (const int channel : overview_.channelList()) {
-        auto *curve = new EnvelopeCurve;
-        curve->setPen(channelColor(channel), 1.0);
-        curve->setYAxis(axisOf(channel));
-        curve->setZ(20);
-        curve->attach(plot_);
-        curves_ << curve;
-        (channel == 0 ? current : voltage) = true;
-    }
-    // Both axes stay when a recording has no channel at all.
-    plot_->enableAxis(QwtPlot::yLeft, current || !voltage);
-    plot_->enableAxis(QwtPlot::yRight, voltage || !current);
+    plot_->setOverview(&overview_);
 
     const double last = overview_.lastTime();
     endLimit_ = overview_.recordCount() > 0 ? qint64(std::ceil(last - 1e-9)) : 0;
@@ -253,12 +140,6 @@ vorun::PassResult PreviewWindow::load(QWidget *dialogParent)
 void PreviewWindow::applyTexts()
 {
     setWindowTitle(tr("Preview — %1").arg(QFileInfo(fileName_).fileName()));
-    plot_->setAxisTitle(QwtPlot::xBottom, tr("Time, s"));
-    plot_->setAxisTitle(QwtPlot::yLeft, tr("Current, µA"));
-    plot_->setAxisTitle(QwtPlot::yRight, tr("Voltage, V"));
-    const QVector<int> &list = overview_.channelList();
-    for (int i = 0; i < curves_.size() && i < list.size(); ++i)
-        curves_[i]->setTitle(list[i] == 0 ? tr("#%1, µA").arg(0) : tr("#%1, V").arg(list[i]));
     hintLabel_->setText(stale_ ? QStringLiteral("<font color='red'>%1</font>").arg(
                                    tr("The recording has changed on disk since it was read here: "
                                       "press Preview again to read it anew."))
@@ -446,117 +327,9 @@ void PreviewWindow::redraw()
 {
     if (!overview_.isBuilt())
         return;
-    const double span = t1_ - t0_;
-    plot_->setAxisScale(QwtPlot::xBottom, t0_, t1_);
-    plot_->updateAxes();
-    // Time labels with the decimals that the tick step needs, no more.
-    const QList<double> ticks = plot_->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
-    int decimals = 0;
-    if (ticks.size() >= 2) {
-        const double step = std::abs(ticks[1] - ticks[0]);
-        while (decimals < 9) {
-            const double scaled = step * std::pow(10.0, decimals);
-            if (std::abs(scaled - std::round(scaled)) < 1e-6 * scaled)
-                break;
-            ++decimals;
-        }
-    }
-    timeScale_->setDecimals(decimals);
-    plot_->updateAxes();
-    const QwtScaleMap xMap = plot_->canvasMap(QwtPlot::xBottom);
-    const int columns = qMax(1, int(std::lround(std::abs(xMap.p2() - xMap.p1()))));
-    const int ch = overview_.channelCount();
-    const double period = overview_.periodSeconds();
-
-    const qint64 from = overview_.recordAt(t0_);
-    const qint64 to = overview_.recordAt(t1_);
-    const bool sampled = to - from <= columns; // few records: draw them all
-    QVector<QVector<QPointF>> points(ch);
-    QVector<QVector<int>> runs(ch);
-    Extent extent[2]; // left, right
-    bool ok = true;
-
-    auto closeRun = [&](int k) {
-        if (!points[k].isEmpty() && (runs[k].isEmpty() || runs[k].last() != points[k].size()))
-            runs[k] << points[k].size();
-    };
-    if (sampled) {
-        // One record beyond each edge, so that the lines reach the frame.
-        const qint64 a = qMax<qint64>(0, from - 1), b = qMin(overview_.recordCount(), to + 1);
-        values_.resize(int((b - a) * ch));
-        ok = overview_.values(a, b, values_.data());
-        for (qint64 i = a; ok && i < b; ++i) {
-            for (int k = 0; k < ch; ++k) {
-                const double v = values_[int((i - a) * ch + k)];
-                if (std::isnan(v)) {
-                    closeRun(k);
-                    continue;
-                }
-                points[k] << QPointF(double(i) * period, v);
-                extent[axisOf(overview_.channelList()[k]) == QwtPlot::yLeft ? 0 : 1].add(v);
-            }
-        }
-    } else {
-        bounds_.resize(columns + 1);
-        envelope_.resize(columns * ch);
-        overview_.columnBounds(t0_, t1_, columns, bounds_.data());
-        ok = overview_.envelope(bounds_.data(), columns, envelope_.data());
-        const double width = span / columns;
-        for (int c = 0; ok && c < columns; ++c) {
-            const double x = t0_ + (c + 0.5) * width;
-            for (int k = 0; k < ch; ++k) {
-                const vorun::MinMax &m = envelope_[c * ch + k];
-                if (m.empty()) {
-                    closeRun(k);
-                    continue;
-                }
-                // Alternate the order so that the line zigzags through
-                // each column's extent and on to the next.
-                const bool down = c & 1;
-                points[k] << QPointF(x, down ? m.max : m.min) << QPointF(x, down ? m.min : m.max);
-                Extent &e = extent[axisOf(overview_.channelList()[k]) == QwtPlot::yLeft ? 0 : 1];
-                e.add(m.min);
-                e.add(m.max);
-            }
-        }
-    }
+    const bool ok = plot_->showSpan(t0_, t1_);
     if (ok != !readFailed_) {
         readFailed_ = !ok;
         applyTexts();
     }
-
-    // Each axis fits the finite values in view; an infinity is drawn past
-    // the frame, so that its line runs off the edge it points to.
-    double lo[2], hi[2];
-    for (int s = 0; s < 2; ++s) {
-        lo[s] = extent[s].lo;
-        hi[s] = extent[s].hi;
-        if (!(lo[s] <= hi[s])) {
-            lo[s] = -1.0;
-            hi[s] = 1.0;
-        } else if (lo[s] == hi[s]) {
-            const double pad = lo[s] == 0.0 ? 1.0 : std::abs(lo[s]) * 0.1;
-            lo[s] -= pad;
-            hi[s] += pad;
-        } else {
-            const double pad = (hi[s] - lo[s]) * 0.05;
-            lo[s] -= pad;
-            hi[s] += pad;
-        }
-    }
-    plot_->setAxisScale(QwtPlot::yLeft, lo[0], hi[0]);
-    plot_->setAxisScale(QwtPlot::yRight, lo[1], hi[1]);
-    for (int k = 0; k < ch; ++k) {
-        const int s = axisOf(overview_.channelList()[k]) == QwtPlot::yLeft ? 0 : 1;
-        const double beyond = hi[s] - lo[s];
-        for (QPointF &p : points[k]) {
-            if (p.y() == std::numeric_limits<double>::infinity())
-                p.setY(hi[s] + beyond);
-            else if (p.y() == -std::numeric_limits<double>::infinity())
-                p.setY(lo[s] - beyond);
-        }
-        closeRun(k);
-        curves_[k]->setRuns(points[k], runs[k]);
-    }
-    plot_->replot();
 }

@@ -19,8 +19,7 @@ class QPushButton;
 class QwtPlot;
 class QwtPlotMarker;
 class QwtPlotZoneItem;
-class TimeScaleDraw;
-class EnvelopeCurve;
+class RecordingPlot;
 
 class PreviewWindow : public QWidget
 {
@@ -41,7 +40,7 @@ public:
     void markStale();
     bool isStale() const { return stale_; }
     const vorun::Overview &overview() const { return overview_; }
-    QwtPlot *plot() const { return plot_; }
+    QwtPlot *plot() const;
 
     // The markers in whole seconds, left one first.
     qint64 rangeStart() const;
@@ -58,9 +57,6 @@ public:
     double viewEnd() const { return t1_; }
     void setView(double t0, double t1);
     void showAll();
-
-    // The colour of channel number `channel` (0 is the current).
-    static QColor channelColor(int channel);
 
 public slots:
     // Start and Duration as the fields hold them (a negative length runs to
@@ -87,9 +83,7 @@ private:
 
     QString fileName_;
     vorun::Overview overview_;
-    QwtPlot *plot_ = nullptr;
-    TimeScaleDraw *timeScale_ = nullptr;
-    QVector<EnvelopeCurve *> curves_; // in channel-list order
+    RecordingPlot *plot_ = nullptr;
     QwtPlotMarker *markers_[2] = {nullptr, nullptr};
     QwtPlotZoneItem *zone_ = nullptr;
     QLabel *rangeLabel_ = nullptr;
@@ -109,9 +103,4 @@ private:
     double pressT0_ = 0.0;
     bool readFailed_ = false;
     bool stale_ = false;
-
-    // Scratch of one redraw, kept so that redraws allocate nothing.
-    QVector<qint64> bounds_;
-    QVector<vorun::MinMax> envelope_;
-    QVector<double> values_;
 };

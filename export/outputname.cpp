@@ -40,4 +40,12 @@ QString forbiddenOutputReason(const QString &recording, const QString &output)
     return QString();
 }
 
+const char *imageFormatOf(const QString &path)
+{
+    for (const char *format : {"png", "svg", "pdf"})
+        if (path.endsWith(QLatin1Char('.') + QLatin1String(format), Qt::CaseInsensitive))
+            return format;
+    return nullptr;
+}
+
 } // namespace vorun

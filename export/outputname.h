@@ -21,4 +21,8 @@ bool isSameFile(const QString &recording, const QString &output);
 // work with code 3.
 QString forbiddenOutputReason(const QString &recording, const QString &output);
 
+// The image format a plot is saved in by the name's suffix, in any letter
+// case: "png", "svg" or "pdf"; nullptr for any other name.
+const char *imageFormatOf(const QString &path);
+
 } // namespace vorun

@@ -526,26 +526,6 @@
         <translation>Просмотр — %1</translation>
     </message>
     <message>
-        <source>Time, s</source>
-        <translation>Время, с</translation>
-    </message>
-    <message>
-        <source>Current, µA</source>
-        <translation>Ток, мкА</translation>
-    </message>
-    <message>
-        <source>Voltage, V</source>
-        <translation>Напряжение, В</translation>
-    </message>
-    <message>
-        <source>#%1, µA</source>
-        <translation>#%1, мкА</translation>
-    </message>
-    <message>
-        <source>#%1, V</source>
-        <translation>#%1, В</translation>
-    </message>
-    <message>
         <source>The recording could not be read; it may have been cut short.</source>
         <translation>Не удалось прочитать запись; возможно, она была укорочена.</translation>
     </message>
@@ -576,6 +556,29 @@
     <message>
         <source>The recording has changed on disk since it was read here: press Preview again to read it anew.</source>
         <translation>Запись изменилась на диске после того, как была прочитана здесь: нажмите «Просмотр» ещё раз, чтобы прочитать её заново.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingPlot</name>
+    <message>
+        <source>Time, s</source>
+        <translation>Время, с</translation>
+    </message>
+    <message>
+        <source>Current, µA</source>
+        <translation>Ток, мкА</translation>
+    </message>
+    <message>
+        <source>Voltage, V</source>
+        <translation>Напряжение, В</translation>
+    </message>
+    <message>
+        <source>#%1, µA</source>
+        <translation>#%1, мкА</translation>
+    </message>
+    <message>
+        <source>#%1, V</source>
+        <translation>#%1, В</translation>
     </message>
 </context>
 <context>

@@ -526,26 +526,6 @@
         <translation>Перегляд — %1</translation>
     </message>
     <message>
-        <source>Time, s</source>
-        <translation>Час, с</translation>
-    </message>
-    <message>
-        <source>Current, µA</source>
-        <translation>Струм, мкА</translation>
-    </message>
-    <message>
-        <source>Voltage, V</source>
-        <translation>Напруга, В</translation>
-    </message>
-    <message>
-        <source>#%1, µA</source>
-        <translation>#%1, мкА</translation>
-    </message>
-    <message>
-        <source>#%1, V</source>
-        <translation>#%1, В</translation>
-    </message>
-    <message>
         <source>The recording could not be read; it may have been cut short.</source>
         <translation>Не вдалося прочитати запис; можливо, його було вкорочено.</translation>
     </message>
@@ -576,6 +556,29 @@
     <message>
         <source>The recording has changed on disk since it was read here: press Preview again to read it anew.</source>
         <translation>Запис змінився на диску після того, як його було прочитано тут: натисніть «Перегляд» ще раз, щоб прочитати його знову.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingPlot</name>
+    <message>
+        <source>Time, s</source>
+        <translation>Час, с</translation>
+    </message>
+    <message>
+        <source>Current, µA</source>
+        <translation>Струм, мкА</translation>
+    </message>
+    <message>
+        <source>Voltage, V</source>
+        <translation>Напруга, В</translation>
+    </message>
+    <message>
+        <source>#%1, µA</source>
+        <translation>#%1, мкА</translation>
+    </message>
+    <message>
+        <source>#%1, V</source>
+        <translation>#%1, В</translation>
     </message>
 </context>
 <context>

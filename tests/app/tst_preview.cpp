@@ -3,6 +3,7 @@
 // its texts in another language, and its button in the main window.
 
 #include "app/previewwindow.h"
+#include "plot/recordingplot.h"
 #include "appfixture.h"
 #include "recording/span.h"
 
@@ -212,7 +213,7 @@ private Q_SLOTS:
         open(w);
         w.setRange(0, -1);
         const QImage img = w.plot()->canvas()->grab().toImage();
-        const QColor current = PreviewWindow::channelColor(0), volt = PreviewWindow::channelColor(1);
+        const QColor current = RecordingPlot::channelColor(0), volt = RecordingPlot::channelColor(1);
         // The current: low on the left half, high on the right half.
         QVERIFY(countNear(img, current, 0.05, 0.45, 0.80, 1.0) > 50);
         QCOMPARE(countNear(img, current, 0.05, 0.45, 0.0, 0.30), 0);

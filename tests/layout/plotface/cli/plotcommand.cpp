@@ -1,0 +1,3 @@
+// The file of --plot: both includes are allowed.
+#include "plot/recordingplot.h"
+#include <QApplication>

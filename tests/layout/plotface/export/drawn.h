@@ -1,0 +1,2 @@
+// The core draws nothing.
+#include <qwt_plot.h>

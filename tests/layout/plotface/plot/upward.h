@@ -1,0 +1,3 @@
+// The plot library includes no window folder.
+#include "app/mainwindow.h"
+#include <QWidget>
