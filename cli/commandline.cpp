@@ -2,6 +2,7 @@
 
 #include "export/csvsink.h"
 #include "export/datetimefield.h"
+#include "export/outputname.h"
 #include "export/plan.h"
 #include "system/filename.h"
 #include "recording/format.h"
@@ -12,6 +13,10 @@ namespace {
 
 // More files at once than this would only fill memory.
 constexpr int kMaxJobs = 256;
+// An image smaller than this holds no readable axes; a larger one only
+// fills memory (a PNG is drawn whole first).
+constexpr int kMinPlotPixels = 200;
+constexpr int kMaxPlotPixels = 10000;
 
 CommandLine usageError(const QString &message)
 {
@@ -49,9 +54,11 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption info(QStringLiteral("info"), QStringLiteral("Print each recording's summary instead of converting."));
     const QCommandLineOption stats(QStringLiteral("stats"), QStringLiteral("Print each channel's count, minimum, maximum, mean, RMS, SD and (channel 0) charge over the range instead of converting."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write one JSON document of the run to stdout (with --info, --stats or a conversion)."));
+    const QCommandLineOption plot(QStringLiteral("plot"), QStringLiteral("Draw the range of one recording into FILE (.png, .svg or .pdf) instead of converting."), QStringLiteral("FILE"));
+    const QCommandLineOption plotSize(QStringLiteral("plot-size"), QStringLiteral("With --plot: the image's size in pixels, at 96 dpi (default 1600x900)."), QStringLiteral("WxH"), QStringLiteral("1600x900"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress bar and no line per written file."));
     const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Files converted at once (default: as many as the CPUs this process may use, fewer when memory is short)."), QStringLiteral("N"));
-    parser.addOptions({format, compress, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, stats, json, quiet, jobs});
+    parser.addOptions({format, compress, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, stats, json, plot, plotSize, quiet, jobs});
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Recordings or folders of recordings."), QStringLiteral("PATH..."));
 
     if (!parser.parse(arguments))
@@ -120,6 +127,20 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     o.info = parser.isSet(info);
     o.stats = parser.isSet(stats);
     o.json = parser.isSet(json);
+    if (parser.isSet(plot)) {
+        o.plot = parser.value(plot);
+        if (!vorun::imageFormatOf(o.plot))
+            return usageError(QStringLiteral("--plot takes a file name ending in .png, .svg or .pdf"));
+        if (o.paths.size() != 1)
+            return usageError(QStringLiteral("--plot draws one recording"));
+    }
+    const QStringList size = parser.value(plotSize).trimmed().toLower().split(QLatin1Char('x'));
+    qint64 w = 0, h = 0;
+    if (size.size() != 2 || !parseInteger(size[0], kMinPlotPixels, kMaxPlotPixels, w)
+        || !parseInteger(size[1], kMinPlotPixels, kMaxPlotPixels, h))
+        return usageError(QStringLiteral("--plot-size takes WIDTHxHEIGHT in pixels, each from %1 to %2 (1600x900)")
+                              .arg(kMinPlotPixels).arg(kMaxPlotPixels));
+    o.plotSize = QSize(int(w), int(h));
     o.quiet = parser.isSet(quiet);
     c.outcome = CommandLine::Run;
     return c;

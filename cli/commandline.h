@@ -4,6 +4,7 @@
 
 #include "recording/attributes.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ struct CliOptions {
     bool info = false;
     bool stats = false;    // print each recording's figures of the range instead of converting
     bool json = false;     // one JSON document of the run on stdout instead of lines
+    QString plot;          // --plot: the image to draw the range into
+    QSize plotSize{1600, 900};
     bool quiet = false;
     int jobs = 0;          // files converted at once; 0: as many as CPUs and memory allow
 };

@@ -2,6 +2,7 @@
 // with the same core and the same rules as the window.
 
 #include "cli/commandline.h"
+#include "cli/plotcommand.h"
 #include "cli/report.h"
 #include "cli/terminalprogress.h"
 #include "export/convert.h"
@@ -30,6 +31,8 @@
 #include <csignal>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -153,6 +156,35 @@ struct Batch {
     }
 };
 
+// --plot: the one recording of the plan drawn into the image.
+int plotOne(const CliOptions &cli, const vorun::RunPlan &plan)
+{
+    if (plan.files.size() != 1) {
+        printErr(QStringLiteral("vorun-convert: --plot draws one recording; %1 holds %2")
+                     .arg(cli.paths.value(0)).arg(plan.files.size()));
+        return kExitUsage;
+    }
+    const vorun::PlannedFile &file = plan.files.front();
+    if (file.refusal != vorun::Refusal::None) {
+        printErr(file.recording + QStringLiteral(": ") + vorun::refusalText(file));
+        return kExitFailed;
+    }
+    TerminalProgress progress(QFileInfo(file.recording).fileName(), !cli.quiet);
+    QString detail;
+    const int code = plotRecording(file.recording, cli.attributes, cli.plot, cli.plotSize, &progress, detail);
+    progress.done();
+    if (TerminalProgress::interrupted())
+        return kExitSignalBase + TerminalProgress::interruptSignal();
+    if (code) {
+        const QString text = QString::fromLatin1(vorun::errorText(code));
+        printErr(file.recording + QStringLiteral(": ") + (detail.isEmpty() ? text : text + QStringLiteral(": ") + detail));
+        return kExitFailed;
+    }
+    if (!cli.quiet)
+        printOut(cli.plot + QLatin1Char('\n'));
+    return 0;
+}
+
 // The run's JSON document: one entry per recording reported, in name
 // order, each with what was asked of it (summary, estimate, range and
 // figures, output) and its notes and failure.
@@ -212,6 +244,10 @@ int convertAll(const CliOptions &cli)
     }
     if (plan.stopped)
         return kExitSignalBase + TerminalProgress::interruptSignal();
+    if (!cli.plot.isEmpty()) {
+        const int status = plotOne(cli, plan);
+        return status ? status : failures ? kExitFailed : 0;
+    }
 
     Batch batch;
     batch.files.resize(plan.files.size());
@@ -389,7 +425,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("vorun-convert"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORUN_VERSION));
-    QCoreApplication app(argc, argv);
+    // --plot needs the widget toolkit's application object, made before
+    // the arguments are parsed: the option is looked for in them by hand.
+    bool plot = false;
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        plot = plot || std::strcmp(argv[i], "--plot") == 0 || std::strncmp(argv[i], "--plot=", 7) == 0;
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, plot);
 
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -84,6 +84,16 @@ const OptionConflict kOptionConflicts[] = {
      },
      "--separator ' ' cannot go with --time datetime: a date and time holds a space",
      QT_TRANSLATE_NOOP("MainWindow", "A space cannot separate the fields of dates and times: choose another separator")},
+    // --plot draws instead of converting, as --info and --stats describe.
+    {[](const Attributes &, const OptionNames &n) {
+         return n.contains(QStringLiteral("plot-size")) && !n.contains(QStringLiteral("plot"));
+     },
+     "--plot-size needs --plot", nullptr},
+    {[](const Attributes &, const OptionNames &n) {
+         return n.contains(QStringLiteral("plot"))
+             && (n.contains(QStringLiteral("info")) || n.contains(QStringLiteral("stats")) || n.contains(QStringLiteral("json")));
+     },
+     "--plot cannot go with --info, --stats or --json: it draws the range instead of describing it", nullptr},
     // The figures are those of the records, not of averaged rows.
     {[](const Attributes &, const OptionNames &n) {
          return n.contains(QStringLiteral("stats")) && n.contains(QStringLiteral("average"));

@@ -1,11 +1,13 @@
 // vorun-convert's answers for people and for scripts: --stats as text,
 // --info, --stats and a conversion as one JSON document read back by
-// python3's json and by jq, the same facts in both forms.
+// python3's json and by jq, the same facts in both forms; --plot images
+// read back by the toolkit, rsvg-convert and pdftoppm.
 
 #include "tests/support/recordingbuilder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -186,6 +188,92 @@ assert f["size"] == os.path.getsize(f["output"]) and f["notes"] == []
             const Run jq = run(QStringLiteral("jq"), {QStringLiteral("-e"), QStringLiteral(".files[1].error.code == 9")}, r.out);
             QVERIFY2(jq.exitCode == 0, (jq.err + jq.out).constData());
         }
+    }
+
+    // Each format is drawn at the size asked (96 dpi), in the preview's
+    // colours, and read back by a reader of its own.
+    void plotImages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("toPng"); // the reader's command, {} for a PNG
+        QTest::newRow("png") << QStringLiteral("a.png") << QStringList();
+        QTest::newRow("svg") << QStringLiteral("a.SVG") << QStringList{QStringLiteral("rsvg-convert"), QStringLiteral("-o")};
+        QTest::newRow("pdf") << QStringLiteral("a.pdf") << QStringList{QStringLiteral("pdftoppm"), QStringLiteral("-png"),
+                                                                        QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile")};
+    }
+
+    void plotImages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, toPng);
+        const QString folder = dir.filePath(QStringLiteral("plot-%1").arg(QTest::currentDataTag()));
+        const QString path = fixture(QStringLiteral("plot-%1/r.vorun").arg(QTest::currentDataTag()));
+        const QString image = folder + QLatin1Char('/') + name;
+        const Run r = convert({QStringLiteral("--plot"), image, QStringLiteral("--plot-size"), QStringLiteral("640x360"), path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.out, image.toUtf8() + '\n');
+        QString png = image;
+        if (!toPng.isEmpty()) {
+            png = folder + QStringLiteral("/back.png");
+            QStringList args = toPng.mid(1);
+            if (toPng[0] == QLatin1String("pdftoppm"))
+                args << image << folder + QStringLiteral("/back");
+            else
+                args << png << image;
+            const Run back = run(toPng[0], args);
+            QVERIFY2(back.exitCode == 0, back.err.constData());
+        }
+        const QImage img(png);
+        QCOMPARE(img.size(), QSize(640, 360));
+        // The current's blue and the voltage's green are drawn.
+        int blue = 0, green = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                blue += qAbs(c.red() - 31) + qAbs(c.green() - 119) + qAbs(c.blue() - 180) < 40;
+                green += qAbs(c.red() - 44) + qAbs(c.green() - 160) + qAbs(c.blue() - 44) < 40;
+            }
+        QVERIFY2(blue > 20 && green > 20, qPrintable(QStringLiteral("blue %1, green %2").arg(blue).arg(green)));
+    }
+
+    // Bad plots: refused options (exit 2) and failed drawings (exit 1)
+    // that leave an earlier image as it was.
+    void plotFailures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other suffix") << QStringList{"--plot", "IMAGE.jpg"} << 2 << "--plot takes a file name ending in .png, .svg or .pdf";
+        QTest::newRow("tiny size") << QStringList{"--plot", "IMAGE", "--plot-size", "10x10"} << 2 << "--plot-size takes WIDTHxHEIGHT";
+        QTest::newRow("size without x") << QStringList{"--plot", "IMAGE", "--plot-size", "800"} << 2 << "--plot-size takes WIDTHxHEIGHT";
+        QTest::newRow("two recordings") << QStringList{"--plot", "IMAGE", "REC"} << 2 << "--plot draws one recording";
+        QTest::newRow("with stats") << QStringList{"--plot", "IMAGE", "--stats"} << 2 << "--plot cannot go with";
+        QTest::newRow("start past the end") << QStringList{"--plot", "IMAGE", "--start", "5"} << 1 << "lies past the end";
+        QTest::newRow("no such folder") << QStringList{"--plot", "MISSING/a.png"} << 1 << "Can't create output file";
+    }
+
+    void plotFailures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString path = fixture(QStringLiteral("plotbad/r.vorun"));
+        const QString image = dir.filePath(QStringLiteral("plotbad/earlier.png"));
+        QFile earlier(image);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+        for (QString &a : args)
+            a.replace(QLatin1String("IMAGE"), image).replace(QLatin1String("REC"), path)
+                .replace(QLatin1String("MISSING"), dir.filePath(QStringLiteral("none")));
+        const Run r = convert(args + QStringList{path});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+        QFile back(image);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray("earlier"));
     }
 };
 

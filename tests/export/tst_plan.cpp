@@ -68,6 +68,9 @@ private Q_SLOTS:
         row("min-max with average", {"--format", "mat", "--average", "0.5", "--min-max"}, "", true);
         row("stats of averaged rows", {"--stats", "--average", "0.001"}, "--average cannot go with --stats", false);
         row("stats with a JSON document", {"--stats", "--json", "--start", "2"}, "", true);
+        row("plot size without a plot", {"--plot-size", "800x600"}, "--plot-size needs --plot", false);
+        row("plot with stats", {"--plot", "a.png", "--stats"}, "--plot cannot go with --info, --stats or --json", false);
+        row("plot with its size", {"--plot", "a.svg", "--plot-size", "800x600", "--start", "1"}, "", true);
         row("comma named with decimal comma", {"--decimal-comma", "--separator", ","},
             "--separator , cannot go with --decimal-comma", false);
         row("decimal comma alone", {"--decimal-comma"}, "", true);

@@ -1,0 +1,55 @@
+#include "cli/plotcommand.h"
+
+#include "plot/recordingplot.h"
+#include "recording/overview.h"
+#include "recording/summary.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool plot)
+{
+    if (!plot)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    // The image is drawn off screen whether or not a display is there. The
+    // platform's complaint about a missing runtime folder (a login without
+    // a session) concerns windows this run never opens.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) {
+            if (!message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+                std::fprintf(stderr, "%s\n", qPrintable(message));
+        });
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    return app;
+}
+
+int plotRecording(const QString &recording, const Attributes &options, const QString &image, const QSize &size,
+                  vorun::ConversionMonitor *monitor, QString &detail)
+{
+    vorun::Overview overview;
+    const vorun::PassResult built = overview.build(recording, monitor);
+    if (!built.ok)
+        return built.canceled ? vorun::NoError : built.code;
+    const double period = overview.periodSeconds();
+    const double end = qMax(overview.lastTime(), double(overview.recordCount()) * period);
+    const double t0 = double(options.startSec);
+    if (overview.recordCount() == 0 || overview.recordAt(t0) >= overview.recordCount()) {
+        detail = vorun::startPastEndReason(options.startSec, overview.lastTime());
+        return overview.recordCount() == 0 ? vorun::EmptyRange : vorun::FileMappingError;
+    }
+    double t1 = options.convertLength < 0 ? end : qMin(end, double(options.startSec + options.convertLength));
+    if (!(t1 > t0))
+        return vorun::EmptyRange;
+
+    RecordingPlot plot;
+    plot.setOverview(&overview);
+    plot.setTitle(RecordingPlot::imageTitle(recording, overview.header()));
+    plot.resize(size);
+    plot.updateLayout();
+    if (!plot.showSpan(t0, t1))
+        return vorun::FailedToRead;
+    return plot.saveImage(image, size);
+}
