@@ -1,10 +1,15 @@
 #include "app/previewwindow.h"
 
+#include "app/figurespanel.h"
 #include "plot/recordingplot.h"
+#include "export/outputname.h"
 #include "recording/format.h"
 #include "recording/span.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -88,12 +93,22 @@ PreviewWindow::PreviewWindow(const QString &fileName, QWidget *parent)
     useButton_->setObjectName(QStringLiteral("pushButtonUseRange"));
     connect(useButton_, &QPushButton::clicked, this, &PreviewWindow::useRange);
 
+    figures_ = new FiguresPanel(this);
+    sizeBox_ = new QComboBox(this);
+    sizeBox_->setObjectName(QStringLiteral("comboBoxImageSize"));
+    saveButton_ = new QPushButton(this);
+    saveButton_->setObjectName(QStringLiteral("pushButtonSaveImage"));
+    connect(saveButton_, &QPushButton::clicked, this, &PreviewWindow::askSaveImage);
+
     auto *row = new QHBoxLayout;
     row->addWidget(rangeLabel_);
     row->addStretch(1);
+    row->addWidget(sizeBox_);
+    row->addWidget(saveButton_);
     row->addWidget(useButton_);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(plot_, 1);
+    layout->addWidget(figures_);
     layout->addWidget(hintLabel_);
     layout->addLayout(row);
 
@@ -125,6 +140,7 @@ vorun::PassResult PreviewWindow::load(QWidget *dialogParent)
         return result;
 
     plot_->setOverview(&overview_);
+    figures_->setRecording(fileName_, &overview_);
 
     const double last = overview_.lastTime();
     endLimit_ = overview_.recordCount() > 0 ? qint64(std::ceil(last - 1e-9)) : 0;
@@ -148,6 +164,15 @@ void PreviewWindow::applyTexts()
         : tr("Wheel: zoom the time axis. Drag: move it. Double-click: the whole recording. "
              "Drag a dashed line to set the range."));
     useButton_->setText(tr("Use this range"));
+    saveButton_->setText(tr("Save image..."));
+    saveButton_->setToolTip(tr("Saves the plot as in view, as PNG, SVG or PDF"));
+    const int chosen = qMax(0, sizeBox_->currentIndex());
+    sizeBox_->clear();
+    sizeBox_->addItem(tr("As shown"), QSize());
+    for (const QSize s : {QSize(1280, 720), QSize(1920, 1080), QSize(3840, 2160)})
+        sizeBox_->addItem(tr("%1 × %2 px").arg(s.width()).arg(s.height()), s);
+    sizeBox_->setCurrentIndex(chosen);
+    sizeBox_->setToolTip(tr("The size of a saved image"));
     placeMarkers();
 }
 
@@ -216,6 +241,8 @@ void PreviewWindow::placeMarkers()
     const qint64 a = rangeStart(), b = rangeEnd();
     rangeLabel_->setText(b >= endLimit_ ? tr("From %1 s to the end").arg(a) : tr("From %1 s to %2 s").arg(a).arg(b));
     useButton_->setEnabled(overview_.isBuilt() && !stale_ && a < b);
+    saveButton_->setEnabled(overview_.isBuilt());
+    figures_->setRange(a, b >= endLimit_ ? -1 : b - a);
     plot_->replot();
 }
 
@@ -223,6 +250,39 @@ void PreviewWindow::useRange()
 {
     const qint64 a = rangeStart(), b = rangeEnd();
     emit rangeChosen(a, b >= endLimit_ ? -1 : b - a);
+}
+
+vorun::ErrorCode PreviewWindow::saveImage(const QString &path, QSize size)
+{
+    if (size.isEmpty())
+        size = plot_->size();
+    plot_->setTitle(RecordingPlot::imageTitle(fileName_, overview_.header()));
+    // Columns for the image's own width, so that each of its pixel columns
+    // holds its exact extremes.
+    const int columns = qMax(1, plot_->canvas()->width() + size.width() - plot_->width());
+    plot_->showSpan(t0_, t1_, columns);
+    const vorun::ErrorCode code = plot_->saveImage(path, size);
+    plot_->setTitle(QString());
+    redraw();
+    return code;
+}
+
+void PreviewWindow::askSaveImage()
+{
+    const QString png = tr("PNG image (*.png)"), svg = tr("SVG image (*.svg)"), pdf = tr("PDF document (*.pdf)");
+    QString filter = png;
+    const QFileInfo recording(fileName_);
+    QString path = QFileDialog::getSaveFileName(this, tr("Save image"),
+                                                recording.dir().filePath(recording.completeBaseName() + QStringLiteral(".png")),
+                                                png + QStringLiteral(";;") + svg + QStringLiteral(";;") + pdf, &filter);
+    if (path.isEmpty())
+        return;
+    if (!vorun::imageFormatOf(path))
+        path += filter == svg ? QStringLiteral(".svg") : filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".png");
+    const vorun::ErrorCode code = saveImage(path, sizeBox_->currentData().toSize());
+    if (code)
+        QMessageBox::warning(this, tr("Save image"),
+                             tr("The image could not be saved: %1").arg(QCoreApplication::translate("MainWindow", vorun::errorText(code))));
 }
 
 void PreviewWindow::showAll()

@@ -6,14 +6,18 @@
 // it, a double-click shows the whole recording again. Two dashed markers,
 // snapped to whole seconds, show the conversion's range; they follow the
 // window's Start and Duration (setRange) and "Use this range" hands them
-// back (rangeChosen).
+// back (rangeChosen). Under the plot, the figures of the range
+// (FiguresPanel); "Save image..." writes the view as PNG, SVG or PDF.
 
+#include "recording/format.h"
 #include "recording/overview.h"
 
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
+class FiguresPanel;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QwtPlot;
@@ -58,6 +62,14 @@ public:
     void setView(double t0, double t1);
     void showAll();
 
+    // The figures of the range, under the plot.
+    const FiguresPanel *figures() const { return figures_; }
+
+    // Writes the plot as in view, titled with the recording's name and start
+    // time, into `path` (.png, .svg or .pdf) at `size` pixels (96 dpi; an
+    // empty size: the plot's own). Returns 0 or the code of the failure.
+    vorun::ErrorCode saveImage(const QString &path, QSize size = QSize());
+
 public slots:
     // Start and Duration as the fields hold them (a negative length runs to
     // the end): moves the markers.
@@ -79,6 +91,7 @@ private:
     void moveMarker(int which, qint64 second);
     int markerNear(int x) const;
     void useRange();
+    void askSaveImage();
     qint64 snap(double seconds) const;
 
     QString fileName_;
@@ -89,6 +102,9 @@ private:
     QLabel *rangeLabel_ = nullptr;
     QLabel *hintLabel_ = nullptr;
     QPushButton *useButton_ = nullptr;
+    QComboBox *sizeBox_ = nullptr;
+    QPushButton *saveButton_ = nullptr;
+    FiguresPanel *figures_ = nullptr;
 
     qint64 marks_[2] = {0, 0};
     qint64 endLimit_ = 0;

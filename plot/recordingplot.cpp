@@ -129,6 +129,11 @@ QColor RecordingPlot::channelColor(int channel)
     return colors[qBound(0, channel, 7)];
 }
 
+QString RecordingPlot::channelTitle(int channel)
+{
+    return channel == 0 ? tr("#%1, µA").arg(0) : tr("#%1, V").arg(channel);
+}
+
 QString RecordingPlot::imageTitle(const QString &path, const vorun::RecordingHeader &header)
 {
     QString title = QFileInfo(path).fileName();
@@ -171,7 +176,7 @@ void RecordingPlot::applyTexts()
         return;
     const QVector<int> &list = overview_->channelList();
     for (int i = 0; i < curves_.size() && i < list.size(); ++i)
-        curves_[i]->setTitle(list[i] == 0 ? tr("#%1, µA").arg(0) : tr("#%1, V").arg(list[i]));
+        curves_[i]->setTitle(channelTitle(list[i]));
 }
 
 void RecordingPlot::changeEvent(QEvent *event)

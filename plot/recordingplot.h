@@ -35,6 +35,8 @@ public:
 
     // The colour of channel number `channel` (0 is the current).
     static QColor channelColor(int channel);
+    // Its caption in the legend: "#0, µA", "#1, V" (translated).
+    static QString channelTitle(int channel);
 
     // "run.vorun — 2025-12-06 05:46:40 UTC": the title of an image of the
     // recording at `path` (the name alone without a start time).

@@ -116,6 +116,45 @@
     </message>
 </context>
 <context>
+    <name>FiguresPanel</name>
+    <message>
+        <source>Range</source>
+        <translation>Диапазон</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Значений</translation>
+    </message>
+    <message>
+        <source>Minimum</source>
+        <translation>Минимум</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>Максимум</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Среднее</translation>
+    </message>
+    <message>
+        <source>RMS</source>
+        <translation>СКЗ</translation>
+    </message>
+    <message>
+        <source>SD</source>
+        <translation>СКО</translation>
+    </message>
+    <message>
+        <source>Charge, µC</source>
+        <translation>Заряд, мкКл</translation>
+    </message>
+    <message>
+        <source>(%1 NaN)</source>
+        <translation>(%1 NaN)</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Wrong file version</source>
@@ -556,6 +595,46 @@
     <message>
         <source>The recording has changed on disk since it was read here: press Preview again to read it anew.</source>
         <translation>Запись изменилась на диске после того, как была прочитана здесь: нажмите «Просмотр» ещё раз, чтобы прочитать её заново.</translation>
+    </message>
+    <message>
+        <source>Save image...</source>
+        <translation>Сохранить изображение...</translation>
+    </message>
+    <message>
+        <source>Saves the plot as in view, as PNG, SVG or PDF</source>
+        <translation>Сохраняет график в текущем виде как PNG, SVG или PDF</translation>
+    </message>
+    <message>
+        <source>As shown</source>
+        <translation>Как на экране</translation>
+    </message>
+    <message>
+        <source>%1 × %2 px</source>
+        <translation>%1 × %2 пикс.</translation>
+    </message>
+    <message>
+        <source>The size of a saved image</source>
+        <translation>Размер сохраняемого изображения</translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation>Изображение PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG image (*.svg)</source>
+        <translation>Изображение SVG (*.svg)</translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf)</source>
+        <translation>Документ PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Save image</source>
+        <translation>Сохранение изображения</translation>
+    </message>
+    <message>
+        <source>The image could not be saved: %1</source>
+        <translation>Не удалось сохранить изображение: %1</translation>
     </message>
 </context>
 <context>

@@ -116,6 +116,45 @@
     </message>
 </context>
 <context>
+    <name>FiguresPanel</name>
+    <message>
+        <source>Range</source>
+        <translation>Діапазон</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Значень</translation>
+    </message>
+    <message>
+        <source>Minimum</source>
+        <translation>Мінімум</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>Максимум</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Середнє</translation>
+    </message>
+    <message>
+        <source>RMS</source>
+        <translation>СКЗ</translation>
+    </message>
+    <message>
+        <source>SD</source>
+        <translation>СКВ</translation>
+    </message>
+    <message>
+        <source>Charge, µC</source>
+        <translation>Заряд, мкКл</translation>
+    </message>
+    <message>
+        <source>(%1 NaN)</source>
+        <translation>(%1 NaN)</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Wrong file version</source>
@@ -556,6 +595,46 @@
     <message>
         <source>The recording has changed on disk since it was read here: press Preview again to read it anew.</source>
         <translation>Запис змінився на диску після того, як його було прочитано тут: натисніть «Перегляд» ще раз, щоб прочитати його знову.</translation>
+    </message>
+    <message>
+        <source>Save image...</source>
+        <translation>Зберегти зображення...</translation>
+    </message>
+    <message>
+        <source>Saves the plot as in view, as PNG, SVG or PDF</source>
+        <translation>Зберігає графік у поточному вигляді як PNG, SVG або PDF</translation>
+    </message>
+    <message>
+        <source>As shown</source>
+        <translation>Як на екрані</translation>
+    </message>
+    <message>
+        <source>%1 × %2 px</source>
+        <translation>%1 × %2 пікс.</translation>
+    </message>
+    <message>
+        <source>The size of a saved image</source>
+        <translation>Розмір зображення, що зберігається</translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation>Зображення PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG image (*.svg)</source>
+        <translation>Зображення SVG (*.svg)</translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf)</source>
+        <translation>Документ PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Save image</source>
+        <translation>Збереження зображення</translation>
+    </message>
+    <message>
+        <source>The image could not be saved: %1</source>
+        <translation>Не вдалося зберегти зображення: %1</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,9 @@
 // The preview window offscreen: the markers against Start and Duration, the
 // mouse on the canvas, the picture's colours where the data should put them,
-// its texts in another language, and its button in the main window.
+// its texts in another language, and its button in the main window; the
+// figures panel against vorun-convert --stats; saved images.
 
+#include "app/figurespanel.h"
 #include "app/previewwindow.h"
 #include "plot/recordingplot.h"
 #include "appfixture.h"
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,6 +64,34 @@ int countNear(const QImage &img, const QColor &color, double x0, double x1, doub
         }
     }
     return n;
+}
+
+// vorun-convert --stats of a range: per channel its "Values" and figures
+// by the panel's columns.
+QVector<QMap<int, QString>> cliFigures(const QString &path, qint64 start, qint64 length)
+{
+    QProcess p;
+    p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--stats"), QStringLiteral("--quiet"), QStringLiteral("--start"),
+                                            QString::number(start), QStringLiteral("--length"), QString::number(length), path});
+    p.waitForFinished(60000);
+    const QMap<QString, int> columns{{"Minimum", FiguresPanel::Minimum}, {"Maximum", FiguresPanel::Maximum},
+                                     {"Mean", FiguresPanel::Mean},       {"RMS", FiguresPanel::Rms},
+                                     {"SD", FiguresPanel::Sd},           {"Charge", FiguresPanel::Charge}};
+    QVector<QMap<int, QString>> out;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Channel "))) {
+            // "Channel 1, V: 4000 values (1000 NaN left out)"
+            const QStringList words = line.section(QStringLiteral(": "), 1).split(QLatin1Char(' '));
+            QString values = words[0];
+            if (line.contains(QLatin1String("NaN")))
+                values += QStringLiteral(" (%1 NaN)").arg(words[2].mid(1));
+            out.append({{FiguresPanel::Values, values}});
+        } else if (line.startsWith(QLatin1String("  "))) {
+            const QString key = line.trimmed().section(QStringLiteral(": "), 0, 0);
+            out.last()[columns.value(key)] = line.section(QStringLiteral(": "), 1).section(QLatin1Char(' '), 0, 0);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -223,6 +254,74 @@ private Q_SLOTS:
         QVERIFY(countNear(img, volt, 0.05, 0.45, 0.40, 0.60) > 50);
         QVERIFY(countNear(img, volt, 0.70, 0.95, 0.40, 0.60) > 50);
         QCOMPARE(countNear(img, volt, 12.2 / 21, 13.8 / 21, 0.0, 1.0), 0);
+    }
+
+    // The panel under the plot: the pyramid's extremes at once, "…" while
+    // the pass runs, then the figures of vorun-convert --stats for the same
+    // range, also after the range moved while a pass was under way.
+    void figures()
+    {
+        PreviewWindow w(path);
+        w.setLocale(QLocale::c()); // numbers as the command line writes them
+        open(w);
+        const FiguresPanel &panel = *w.figures();
+        w.setRange(11, 4);
+        QVERIFY(!panel.isExact());
+        QCOMPARE(panel.text(0, FiguresPanel::Minimum), QStringLiteral("10"));
+        QCOMPARE(panel.text(1, FiguresPanel::Maximum), QStringLiteral("-3"));
+        QCOMPARE(panel.text(0, FiguresPanel::Mean), QStringLiteral("…"));
+        QCOMPARE(panel.text(1, FiguresPanel::Charge), QString());
+        for (const auto &range : {std::pair<qint64, qint64>{11, 4}, {3, 16}}) {
+            w.setRange(0, 1);
+            QTest::qWait(200); // a pass for this range begins, then the range moves on
+            w.setRange(range.first, range.second);
+            QTRY_VERIFY_WITH_TIMEOUT(panel.isExact(), 10000);
+            const QVector<QMap<int, QString>> want = cliFigures(path, range.first, range.second);
+            QCOMPARE(want.size(), 2);
+            for (int k = 0; k < 2; ++k)
+                for (int c = 0; c < FiguresPanel::Columns; ++c)
+                    QCOMPARE(panel.text(k, FiguresPanel::Column(c)), want[k].value(c));
+        }
+        QCOMPARE(panel.text(1, FiguresPanel::Values), QStringLiteral("14000 (2000 NaN)"));
+    }
+
+    // "Save image...": the view in each format at the window's size or a
+    // chosen one; a folder that is not there fails and writes nothing.
+    void saveImage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("png as shown") << QStringLiteral("a.png") << QSize() << QByteArray("\x89PNG");
+        QTest::newRow("png chosen") << QStringLiteral("b.png") << QSize(1280, 720) << QByteArray("\x89PNG");
+        QTest::newRow("svg") << QStringLiteral("c.svg") << QSize(800, 450) << QByteArray("<?xml");
+        QTest::newRow("pdf") << QStringLiteral("d.pdf") << QSize(800, 450) << QByteArray("%PDF");
+    }
+
+    void saveImage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, start);
+        PreviewWindow w(path);
+        open(w);
+        w.setView(9.0, 11.0);
+        const QString image = dir.filePath(name);
+        QCOMPARE(int(w.saveImage(image, size)), 0);
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(start.size()) == start);
+        if (name.endsWith(QLatin1String(".png"))) {
+            const QImage img(image);
+            QCOMPARE(img.size(), size.isEmpty() ? w.plot()->size() : size);
+            // The current's step from 0 to 10 in the middle of the view.
+            const QColor current = RecordingPlot::channelColor(0);
+            QVERIFY(countNear(img, current, 0.1, 0.4, 0.5, 0.95) > 20);
+            QVERIFY(countNear(img, current, 0.6, 0.9, 0.05, 0.5) > 20);
+        }
+        // The window's plot is as it was: no title left on it.
+        QVERIFY(w.plot()->title().isEmpty());
+        QCOMPARE(int(w.saveImage(dir.filePath(QStringLiteral("none/") + name), size)), int(vorun::CantCreateOutputFile));
     }
 
     void mainWindow()

@@ -116,7 +116,7 @@ private slots:
             QVERIFY2(markers(e.source) == markers(e.translation), qPrintable(describe(e) + ": place markers differ"));
             QVERIFY2(trailing(e.source) == trailing(e.translation), qPrintable(describe(e) + ": line end or spacing differs"));
         }
-        QCOMPARE(contexts, (QSet<QString>{"AveragePanel", "Estimate", "MainWindow", "PreviewWindow", "RecordingPlot", "SettingsDialog", "SwapFile"}));
+        QCOMPARE(contexts, (QSet<QString>{"AveragePanel", "Estimate", "MainWindow", "FiguresPanel", "PreviewWindow", "RecordingPlot", "SettingsDialog", "SwapFile"}));
     }
 
     // Running lupdate over the code must find nothing new: every text the
