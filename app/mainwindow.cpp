@@ -202,6 +202,9 @@ void MainWindow::loadLanguage(const QString &code)
     QCoreApplication::installTranslator(&qtTranslator);
     QCoreApplication::installTranslator(&translator);
     applyTexts();
+    // The preview's figures follow the language's number forms.
+    if (preview)
+        preview->setLocale(interfaceLocale());
 }
 
 void MainWindow::chooseLanguage(int index)
@@ -353,6 +356,7 @@ void MainWindow::openPreview()
         delete preview;
         previewStamp = watcher->stamp();
         auto *window = new PreviewWindow(fileName, this);
+        window->setLocale(interfaceLocale());
         const vorun::PassResult result = window->load(this);
         if (!result.ok) {
             delete window;
