@@ -4,7 +4,6 @@
 #include "plot/recordingplot.h"
 #include "recording/attributes.h"
 #include "recording/format.h"
-#include "recording/span.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -155,15 +154,12 @@ void FiguresPanel::setRange(qint64 start, qint64 length)
     if (!overview_ || !overview_->isBuilt() || cells_.isEmpty())
         return;
     // The records a conversion of the range takes, by the span's rule.
-    const vorun::RecordingHeader &h = overview_->header();
-    const qint64 rs = vorun::recordSizeOf(h.channels);
-    const qint64 size = vorun::kFrameSize + overview_->recordCount() * rs + overview_->partialBytes();
-    const vorun::Span span = vorun::computeSpan(size, h.channels, h.samplePeriod, start, length);
+    const vorun::Span span = overview_->span(start, length);
     const int channels = overview_->channelCount();
     QVector<vorun::MinMax> extremes(channels);
     bool known = false;
     if (span.valid() && span.recordCount > 0) {
-        const qint64 first = (span.startOffset - vorun::kHeaderSize) / rs;
+        const qint64 first = overview_->firstRecordOf(span);
         const qint64 bounds[2] = {first, qMin(overview_->recordCount(), first + span.recordCount)};
         known = overview_->envelope(bounds, 1, extremes.data());
     }

@@ -33,16 +33,18 @@ int plotRecording(const QString &recording, const Attributes &options, const QSt
     const vorun::PassResult built = overview.build(recording, monitor);
     if (!built.ok)
         return built.canceled ? vorun::NoError : built.code;
-    const double period = overview.periodSeconds();
-    const double end = qMax(overview.lastTime(), double(overview.recordCount()) * period);
-    const double t0 = double(options.startSec);
-    if (overview.recordCount() == 0 || overview.recordAt(t0) >= overview.recordCount()) {
-        detail = vorun::startPastEndReason(options.startSec, overview.lastTime());
-        return overview.recordCount() == 0 ? vorun::EmptyRange : vorun::FileMappingError;
+    // The records a conversion of the range takes, by the span's rule.
+    const vorun::Span span = overview.span(options.startSec, options.convertLength);
+    if (!span.valid()) {
+        detail = vorun::startPastEndReason(options.startSec, span, overview.header());
+        return vorun::FileMappingError;
     }
-    double t1 = options.convertLength < 0 ? end : qMin(end, double(options.startSec + options.convertLength));
-    if (!(t1 > t0))
+    if (span.recordCount == 0)
         return vorun::EmptyRange;
+    const double period = overview.periodSeconds();
+    const qint64 first = overview.firstRecordOf(span);
+    const double t0 = double(first) * period;
+    const double t1 = double(first + span.recordCount) * period;
 
     RecordingPlot plot;
     plot.setOverview(&overview);

@@ -329,4 +329,10 @@ bool Overview::readBytes(void *dst, qint64 offset, qint64 bytes) const
     return true;
 }
 
+Span Overview::span(qint64 startSec, qint64 lengthSec) const
+{
+    const qint64 fileSize = kFrameSize + records_ * recordSize_ + partialBytes_;
+    return computeSpan(fileSize, header_.channels, header_.samplePeriod, startSec, lengthSec);
+}
+
 } // namespace vorun

@@ -80,6 +80,12 @@ public:
     double lastTime() const { return records_ > 0 ? double(records_ - 1) * period_ : 0.0; }
     qint64 blockRecords() const { return blockRecords_; }
 
+    // The span a conversion of [startSec, startSec + lengthSec) takes
+    // (lengthSec negative: to the end), by computeSpan's rule, and the
+    // index of its first record.
+    Span span(qint64 startSec, qint64 lengthSec) const;
+    qint64 firstRecordOf(const Span &span) const { return (span.startOffset - kHeaderSize) / recordSize_; }
+
     // Index of the first record at or after `seconds`, within [0, count].
     qint64 recordAt(double seconds) const;
     // Column c of `columns` equal columns over [t0, t1) seconds holds the

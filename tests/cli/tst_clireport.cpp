@@ -249,7 +249,7 @@ assert f["size"] == os.path.getsize(f["output"]) and f["notes"] == []
         QTest::newRow("size without x") << QStringList{"--plot", "IMAGE", "--plot-size", "800"} << 2 << "--plot-size takes WIDTHxHEIGHT";
         QTest::newRow("two recordings") << QStringList{"--plot", "IMAGE", "REC"} << 2 << "--plot draws one recording";
         QTest::newRow("with stats") << QStringList{"--plot", "IMAGE", "--stats"} << 2 << "--plot cannot go with";
-        QTest::newRow("start past the end") << QStringList{"--plot", "IMAGE", "--start", "5"} << 1 << "lies past the end";
+        QTest::newRow("start past the end") << QStringList{"--plot", "IMAGE", "--start", "5"} << 1 << "lies past the last record";
         QTest::newRow("no such folder") << QStringList{"--plot", "MISSING/a.png"} << 1 << "Can't create output file";
     }
 
