@@ -136,8 +136,8 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     }
     const QStringList size = parser.value(plotSize).trimmed().toLower().split(QLatin1Char('x'));
     qint64 w = 0, h = 0;
-    if (size.size() != 2 || !parseInteger(size[0], kMinPlotPixels, kMaxPlotPixels, w)
-        || !parseInteger(size[1], kMinPlotPixels, kMaxPlotPixels, h))
+    if (size.size() != 2 || !vorun::parseWholeNumber(size[0], kMinPlotPixels, kMaxPlotPixels, w)
+        || !vorun::parseWholeNumber(size[1], kMinPlotPixels, kMaxPlotPixels, h))
         return usageError(QStringLiteral("--plot-size takes WIDTHxHEIGHT in pixels, each from %1 to %2 (1600x900)")
                               .arg(kMinPlotPixels).arg(kMaxPlotPixels));
     o.plotSize = QSize(int(w), int(h));
