@@ -1,6 +1,7 @@
 #pragma once
 // One conversion without a window: recording in, output file out, committed
-// only when the pass succeeded. The command-line converter runs this.
+// only when the pass succeeded. Both faces run this: vorun-convert for each
+// file of its run, the window through SwapFile::convert.
 
 #include "recording/pass.h"
 
@@ -33,9 +34,10 @@ struct ConvertResult {
 // is replaced only on success (keeping its mode), a link at that name is
 // replaced and never followed; on cancel or failure the earlier file stays
 // as it was and no partial file remains.
-// Codes: those of the pass, 3 when the output cannot be created (no folder,
-// a folder not writable, a file there the user may not write, or the
-// recording itself), 4 when it cannot be saved, 6 on a write error.
+// Codes: those of the pass, CantCreateOutputFile when the output cannot be
+// created (no folder, a folder not writable, a file there the user may not
+// write, or the recording itself), CantSaveFile when it cannot be saved,
+// FailedToWrite on a write error.
 // A cancel (the monitor's canceled()) is honoured during the walk, during a
 // workbook's save and up to the commit: then canceled is set and the earlier
 // file stays. Once the commit has begun the run ends as it goes: ok, or a

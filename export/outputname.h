@@ -18,7 +18,7 @@ bool isSameFile(const QString &recording, const QString &output);
 // Why no output may be written at `output` (translated, context
 // "MainWindow"), or empty when it may: it is the recording itself, or a
 // folder that no file could replace. Both are refused before any conversion
-// work with code 3.
+// work with CantCreateOutputFile.
 QString forbiddenOutputReason(const QString &recording, const QString &output);
 
 // The image format a plot is saved in by the name's suffix, in any letter

@@ -32,7 +32,7 @@ ErrorCode parseHeader(const uchar *bytes, RecordingHeader &h);
 QVector<int> channelListOf(quint8 mask);
 
 // Maps the header of an open recording and parses it. A file shorter than
-// the header is a mapping failure (9); nothing outside the file is read.
+// the header is a FileMappingError; nothing outside the file is read.
 ErrorCode readHeader(QFileDevice &file, RecordingHeader &h);
 
 // Bytes after the last whole record of the record area: a recording cut
@@ -45,7 +45,7 @@ qint64 trailingBytesOf(qint64 fileSize, qint8 channels);
 // The duration: the time stamp of the last whole record of the record area
 // (the first double of the recordSize bytes that end where the tail begins,
 // for a recording that ends on a whole record). 0 when a cut recording holds
-// no whole record. Code 9 when the block cannot be mapped.
+// no whole record. FileMappingError when the block cannot be mapped.
 ErrorCode readDuration(QFileDevice &file, qint8 channels, double &duration);
 
 // The header's fields copied from one record that carries them to another

@@ -31,7 +31,7 @@ qint64 wholeSeconds(double seconds);
 void applySummary(Attributes &options, const SwapFileInfo &info);
 
 
-// Why a start is refused (code 9) when it lies past the recording's last
+// Why a start is refused (FileMappingError) when it lies past the recording's last
 // record (`span` as computeSpan gave it for the start), told by the records
 // and the sample period, not by the duration block, which a jumped time
 // stamp may have made anything; translated in context "MainWindow": "the
