@@ -694,6 +694,7 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         const pid_t pid = pid_t(p.processId());
         QVERIFY(pid > 0);
+        QVERIFY(waitUntilCatching(pid, signal));
         ::usleep(400000); // not reading: the pipe fills and the loop waits on it
         signalChild(pid, signal);
         QVERIFY(p.waitForFinished(60000));
