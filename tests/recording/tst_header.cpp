@@ -32,34 +32,6 @@ private:
     }
 
 private Q_SLOTS:
-    // The message of every code, and of codes beyond the list.
-    void errorTexts_data()
-    {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("0") << 0 << "";
-        QTest::newRow("1") << 1 << "Wrong file version";
-        QTest::newRow("2") << 2 << "Can't open file";
-        QTest::newRow("3") << 3 << "Can't create output file";
-        QTest::newRow("4") << 4 << "Can't save file";
-        QTest::newRow("5") << 5 << "Can't remove file";
-        QTest::newRow("6") << 6 << "Failed to write to file";
-        QTest::newRow("7") << 7 << "Failed to read file";
-        QTest::newRow("8") << 8 << "Wrong read length";
-        QTest::newRow("9") << 9 << "File mapping error";
-        QTest::newRow("10") << 10 << "Internal file error";
-        QTest::newRow("11") << 11 << "Wrong number of channels";
-        QTest::newRow("12") << 12 << "The range holds no records";
-        QTest::newRow("13") << 13 << "Internal file error";
-        QTest::newRow("-1") << -1 << "Internal file error";
-    }
-    void errorTexts()
-    {
-        QFETCH(int, code);
-        QFETCH(QString, message);
-        QCOMPARE(QString::fromLatin1(vorun::errorText(code)), message);
-    }
-
     void refusals_data()
     {
         QTest::addColumn<int>("version");
@@ -194,8 +166,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("0") << 0 << QString();
         QTest::newRow("1") << 1 << "Wrong file version";
+        QTest::newRow("2") << 2 << "Can't open file";
         QTest::newRow("3") << 3 << "Can't create output file";
+        QTest::newRow("4") << 4 << "Can't save file";
+        QTest::newRow("5") << 5 << "Can't remove file";
         QTest::newRow("6") << 6 << "Failed to write to file";
+        QTest::newRow("7") << 7 << "Failed to read file";
+        QTest::newRow("8") << 8 << "Wrong read length";
         QTest::newRow("9") << 9 << "File mapping error";
         QTest::newRow("10") << 10 << "Internal file error";
         QTest::newRow("11") << 11 << "Wrong number of channels";
