@@ -19,6 +19,7 @@
 #include "recording/summary.h"
 #include "recording/swapfileinfo.h"
 #include "system/filename.h"
+#include "system/filestamp.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -77,28 +78,40 @@ py::object pathToPy(const QString &path)
 // The class that fits a failure of the core: a refused header is bad
 // content (ValueError), a range the recording does not hold a bad
 // argument; the rest are the system's (OSError).
-PyObject *classOf(vorun::ErrorCode code, const QString &detail)
+PyObject *classOf(vorun::ErrorCode code, bool rangeRefused)
 {
+    if (rangeRefused || code == vorun::EmptyRange)
+        return g_optionError;
     switch (code) {
     case vorun::WrongFileVersion:
     case vorun::WrongNumberOfChannels:
     case vorun::InternalFileError: // a sample period below 1
+    case vorun::FileMappingError:  // a file too short for its header
         return g_formatError;
-    case vorun::EmptyRange:
-        return g_optionError;
-    case vorun::FileMappingError: // a start past the records, or a file too short for its header
-        return detail.isEmpty() ? g_formatError : g_optionError;
     default:
         return g_error;
     }
 }
 
-[[noreturn]] void raiseFailure(vorun::ErrorCode code, const QString &detail, const QString &path)
+// `rangeRefused`: the start lies past the records (a FileMappingError of
+// the span, not of the header).
+[[noreturn]] void raiseFailure(vorun::ErrorCode code, const QString &detail, const QString &path,
+                               bool rangeRefused = false)
 {
     QString message = QString::fromLatin1(vorun::errorText(code));
     if (!detail.isEmpty())
         message += QStringLiteral(": ") + detail;
-    raise(classOf(code, detail), py::int_(int(code)), message, pathToPy(path));
+    raise(classOf(code, rangeRefused), py::int_(int(code)), message, pathToPy(path));
+}
+
+// A failure of a pass over the range: its detail, and whether the range
+// was what the recording refused.
+[[noreturn]] void raisePassFailure(vorun::ErrorCode code, const vorun::PassContext &pass,
+                                   const Attributes &options, const QString &path)
+{
+    raiseFailure(code, vorun::passFailureDetail(code, pass, options), path,
+                 code == vorun::FileMappingError && pass.span.startOffset >= vorun::kHeaderSize
+                     && !pass.span.valid());
 }
 
 [[noreturn]] void raiseOption(const QString &message)
@@ -152,6 +165,8 @@ public:
         poll(false);
         return stop_;
     }
+    // A workbook's save, after its rows: reported as the rows done again.
+    void savingProgress(double) override { poll(false); }
 
     // After the call, with the GIL: a final progress report of a
     // successful call, and the exception that ended it raised again.
@@ -223,7 +238,7 @@ public:
             code = vorun::readSummary(file, header, info_);
         }
         if (code)
-            raiseFailure(code, QString(), path_);
+            raiseFailure(code, vorun::headerRefusalReason(code, header, vorun::fileStamp(path_).size), path_);
         facts_ = vorun::summaryFacts(info_);
     }
 
@@ -274,7 +289,7 @@ public:
             code = view->open(path_, options);
         }
         if (code)
-            raiseFailure(code, vorun::passFailureDetail(code, view->context(), options), path_);
+            raisePassFailure(code, view->context(), options, path_);
         const py::dtype dtype = dtypeOf(vorun::outputColumns(view->context().channelList, false));
         const py::ssize_t count = py::ssize_t(view->count());
         if (copy) {
@@ -333,7 +348,7 @@ public:
         }
         monitor.finish(r.ok);
         if (!r.ok)
-            raiseFailure(r.code, r.detail, path_);
+            raisePassFailure(r.code, r.pass, options, path_);
         const py::dtype dtype = dtypeOf(table->columns);
         const py::ssize_t rows = py::ssize_t(table->rows());
         const py::ssize_t stride = py::ssize_t(table->columns.size() * sizeof(double));
@@ -354,7 +369,7 @@ public:
         }
         monitor.finish(r.ok);
         if (!r.ok)
-            raiseFailure(r.code, r.detail, path_);
+            raisePassFailure(r.code, r.pass, options, path_);
         py::list out;
         for (const vorun::ChannelStats &c : qAsConst(r.channels)) {
             py::dict d;
@@ -472,7 +487,7 @@ py::object convert(const py::object &path, const py::str &format, const py::obje
     }
     const vorun::PlannedFile &file = plan.files.at(0);
     if (file.refusal == vorun::Refusal::Unreadable)
-        raiseFailure(file.code, QString(), file.recording);
+        raiseFailure(file.code, file.detail, file.recording);
     if (file.refusal != vorun::Refusal::None)
         raise(g_optionError, py::none(), vorun::refusalText(file), pathToPy(file.recording));
 
@@ -490,7 +505,9 @@ py::object convert(const py::object &path, const py::str &format, const py::obje
     if (!r.ok) {
         const bool output = r.code == vorun::CantCreateOutputFile || r.code == vorun::CantSaveFile
             || r.code == vorun::CantRemoveFile || r.code == vorun::FailedToWrite;
-        raiseFailure(r.code, r.detail, output ? file.output : file.recording);
+        if (output)
+            raiseFailure(r.code, r.detail, file.output);
+        raisePassFailure(r.code, r.pass, file.options, file.recording);
     }
     return pathToPy(file.output);
 }

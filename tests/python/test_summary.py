@@ -55,8 +55,8 @@ def _header(**fields):
     (_header(channels=4, mask=0x0f), 11, "Wrong number of channels"),
     (_header(channels=-1), 11, "Wrong number of channels"),
     (_header(mask=0x03), 11, "Wrong number of channels"),  # 3 channels, 2 bits
-    (_header(period=0), 10, "Internal file error"),
-    (_header(period=-5), 10, "Internal file error"),
+    (_header(period=0), 10, "Internal file error: the sample period is 0"),
+    (_header(period=-5), 10, "Internal file error: the sample period is -5"),
 ])
 def test_refused_header(recording, patch, code, message):
     path = recording(ramp(10), header=patch)
@@ -74,6 +74,7 @@ def test_file_shorter_than_its_header(tmp_path):
     with pytest.raises(vorun.FormatError) as caught:
         vorun.open(path)
     assert caught.value.code == 9
+    assert caught.value.message.endswith("the file holds 511 bytes, less than a recording's 512-byte header")
 
 
 @pytest.mark.parametrize("name", ["missing.vorun", "."])
