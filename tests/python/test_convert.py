@@ -137,3 +137,13 @@ def test_ctrl_c_keeps_the_earlier_output(recording, tmp_path):
     assert rest == "interrupted\n"
     assert out.read_bytes() == b"an earlier output"
     assert left_in(tmp_path) == ["run.vorun", "run.xlsx"]
+
+
+def test_name_that_is_not_utf8(recording, tmp_path):
+    """A name's bytes go to the core as they are, and come back as
+    os.fsdecode gives them."""
+    path = os.fsdecode(os.fsencode(str(recording(ramp(100)))).replace(b"r1.vorun", b"\xffrun.vorun"))
+    os.rename(str(tmp_path / "r1.vorun"), path)
+    assert vorun.open(path).path == path
+    out = vorun.convert(os.fsencode(path))
+    assert os.fsencode(out) == os.fsencode(tmp_path) + b"/\xffrun.csv" and os.path.exists(out)
