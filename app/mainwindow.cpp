@@ -129,6 +129,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(averagePanel, &AveragePanel::fitRequested, this, &MainWindow::fitIntoOneSheet);
     connect(averagePanel, &AveragePanel::changed, this, &MainWindow::updateEstimate);
     averagePanel->chainTabs(ui->comboBoxTimeZone, ui->pushButtonBatch);
+    // Room the window gains goes below the form, above the buttons, so that
+    // each label stays with its field.
+    ui->verticalLayout_7->insertStretch(ui->verticalLayout_7->indexOf(ui->horizontalLayout_4), 1);
 
     setupTimeZones();
     // First start: a decimal comma where the system's numbers have one.
@@ -240,10 +243,23 @@ void MainWindow::applyTexts()
     // The form's texts are back in their new language; so are the summary
     // and the status, which retranslateUi leaves alone or clears.
     showSummary();
+    keepFormWhole();
     ui->comboBoxTimeZone->setItemText(1, tr("Local time (%1)").arg(vorun::timeZoneCaption(QStringLiteral("local"))));
     updateEstimate();
     if (renderStatus)
         renderStatus();
+}
+
+void MainWindow::keepFormWhole()
+{
+    // The option boxes nest form layouts, whose smallest size lets the
+    // fields of a nested form (the sheet size, the range) be cut: each box
+    // keeps the width its texts and fields need in this language.
+    for (QGroupBox *box : {ui->groupBox, ui->groupBoxTimeValue, ui->groupBox_2}) {
+        box->setMinimumWidth(0);
+        box->setMinimumWidth(box->sizeHint().width());
+    }
+
 }
 
 void MainWindow::changeEvent(QEvent *event)

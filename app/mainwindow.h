@@ -98,6 +98,7 @@ private:
     QLocale interfaceLocale() const;
 
     void applyTexts();
+    void keepFormWhole();
     void chooseFile();
     void useRecording(const QString &fileName);
     void refreshSummary(const QString &fileName);

@@ -67,6 +67,14 @@ QString StatusLine::compose(const QString &shownPath) const
     return head + line + tail_;
 }
 
+QSize StatusLine::sizeHint() const
+{
+    QSize hint = ClickableLabel::sizeHint();
+    if (width() > 0)
+        hint.setHeight(qMax(hint.height(), heightForWidth(width())));
+    return hint;
+}
+
 void StatusLine::showEvent(QShowEvent *event)
 {
     ClickableLabel::showEvent(event);

@@ -26,6 +26,10 @@ public:
     // The whole path of the line ("" for a message).
     QString path() const { return path_; }
 
+    // As tall as the text wrapped at the line's width: the window's layout
+    // gives its spare room below the form, not to the line.
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

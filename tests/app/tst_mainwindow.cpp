@@ -649,13 +649,16 @@ void TestMainWindow::longStatusKeepsWindowSize()
     w.on_batch();
     QCoreApplication::processEvents();
     QCOMPARE(w.size(), size);
-    QVERIFY(status->height() > 2 * QFontMetrics(status->font()).height());
+    // Its two lines whole: as tall as the text wrapped at its width.
+    QVERIFY(status->height() >= status->heightForWidth(status->width()));
     QVERIFY(w.minimumSizeHint().width() <= size.width());
 
-    // Shrinking back is allowed again.
-    w.resize(size.width() - 20, size.height());
+    // Shrinking back to the form's own smallest width is allowed again.
+    const int smallest = w.minimumSize().width();
+    QVERIFY(smallest < size.width());
+    w.resize(smallest, size.height());
     QCoreApplication::processEvents();
-    QCOMPARE(w.width(), size.width() - 20);
+    QCOMPARE(w.width(), smallest);
 }
 
 // Date and time needs a start time as Absolute does; the zone box goes with

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -383,6 +384,54 @@ private slots:
         MainWindow w;
         child<QLineEdit>(w, "lineEditName")->setText(dir.filePath("r.vorun"));
         QCOMPARE(child<QTextEdit>(w, "textEditInfo")->toPlainText(), expected);
+        writeIni("[Main]\nlanguage=0\n");
+    }
+
+    // At its smallest in each language nothing of the form is cut: every
+    // label, button and box gets the width its text needs, inside its
+    // parent; enlarged, the labels stay beside their fields.
+    void smallestAndLarge_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Russian") << 1;
+        QTest::newRow("Ukrainian") << 2;
+    }
+    void smallestAndLarge()
+    {
+        QFETCH(int, language);
+        writeIni(QByteArray("[Main]\nlanguage=") + QByteArray::number(language) + "\n");
+        QTemporaryDir dir;
+        QVERIFY(RecordingBuilder().startTime(1644580800000).ramp(3).writeTo(dir.filePath("r.vorun")));
+        MainWindow w;
+        child<QLineEdit>(w, "lineEditName")->setText(dir.filePath("r.vorun"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const QSize size : {w.minimumSize(), QSize(1400, 1100)}) {
+            w.resize(size);
+            QCoreApplication::processEvents();
+            QCOMPARE(w.size(), size.expandedTo(w.minimumSize()));
+            const QList<QWidget *> all = w.findChildren<QWidget *>();
+            for (QWidget *c : all) {
+                if (!c->isVisibleTo(&w) || !(qobject_cast<QLabel *>(c) || qobject_cast<QAbstractButton *>(c)
+                                             || qobject_cast<QAbstractSpinBox *>(c) || qobject_cast<QComboBox *>(c)))
+                    continue;
+                if (c->objectName().isEmpty() || c->objectName() == "labelStatus" || c->objectName() == "labelEstimate")
+                    continue;
+                const QString what = c->objectName() + QStringLiteral(" at %1x%2").arg(size.width()).arg(size.height());
+                QVERIFY2(c->width() >= c->sizeHint().width(), qPrintable(what + QStringLiteral(": %1 < %2").arg(c->width()).arg(c->sizeHint().width())));
+                QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), qPrintable(what + " leaves its parent"));
+            }
+            // A label stays next to its field, whatever the room.
+            for (const auto &pair : {std::make_pair("labelSeparator", "lineEditSeparator"),
+                                     std::make_pair("labelTimeZone", "comboBoxTimeZone"),
+                                     std::make_pair("labelSheetSize", "spinBoxSheetSize")}) {
+                auto *label = child<QWidget>(w, pair.first);
+                auto *field = child<QWidget>(w, pair.second);
+                const int gap = field->mapTo(&w, QPoint(0, 0)).x() - label->mapTo(&w, QPoint(label->width(), 0)).x();
+                QVERIFY2(gap >= 0 && gap <= 40, qPrintable(QStringLiteral("%1: %2 px").arg(pair.first).arg(gap)));
+            }
+        }
         writeIni("[Main]\nlanguage=0\n");
     }
 
