@@ -158,6 +158,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("clash");
         QTest::newRow("letter case of the suffix") << QStringList{"case"} << "" << true;
         QTest::newRow("a folder and a link to it") << QStringList{"d/x.vorun", "al/x.VORUN"} << "" << true;
+        QTest::newRow("a folder and a link to it, as folders") << QStringList{"f1", "f1link"} << "" << true;
         QTest::newRow("given twice") << QStringList{"d/x.vorun", "d/x.vorun"} << "" << true;
         QTest::newRow("./ and ../ spellings") << QStringList{"d/x.vorun", "d/../d/./x.vorun"} << "" << true;
         QTest::newRow("two folders, one output folder") << QStringList{"f1", "f2"} << "out" << true;
@@ -179,6 +180,7 @@ private Q_SLOTS:
             write(QStringLiteral("f2/x.vorun"));
             QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("d")), dir.filePath(QStringLiteral("al"))));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("f1")), dir.filePath(QStringLiteral("f1link"))));
         }
         vorun::PlanRequest request;
         for (const QString &p : paths)
