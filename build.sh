@@ -55,14 +55,17 @@ build_sanitized() {
 }
 
 # The tests whose code runs on the worker threads: the writers, the pass,
-# the conversion faults and vorun-convert. The worker pool is on: the
-# machine's CPUs size it, and these tests also ask for workers outright.
-tsan_tests='^tst_(pass|cpus|csv|chunkdeflate|xlsxlayer|xlsxwriter|convertfaults|cli)$'
+# the conversion faults, vorun-convert, the figures of a range (summed in
+# blocks on the workers) and the preview's panel of them (its own thread).
+# The worker pool is on: the machine's CPUs size it, and these tests also
+# ask for workers outright.
+tsan_tests='^tst_(pass|cpus|csv|chunkdeflate|xlsxlayer|xlsxwriter|convertfaults|cli|stats|clireport|preview)$'
 
 build_tsan() {
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUN_TSAN=ON
     cmake --build build-tsan -j"$(nproc)" --target vorun-convert tst_pass tst_cpus tst_csv tst_chunkdeflate tst_xlsxlayer \
-        tst_xlsxwriter tst_convertfaults tst_cli
+        tst_xlsxwriter tst_convertfaults tst_cli \
+        tst_stats tst_clireport tst_preview
 }
 
 install_packages
