@@ -181,6 +181,8 @@ void PreviewWindow::markStale()
     if (stale_)
         return;
     stale_ = true;
+    // Figures of the new data beside a plot of the old would mislead.
+    figures_->setRecording(QString(), nullptr);
     applyTexts();
 }
 

@@ -283,6 +283,9 @@ private Q_SLOTS:
                     QCOMPARE(panel.text(k, FiguresPanel::Column(c)), want[k].value(c));
         }
         QCOMPARE(panel.text(1, FiguresPanel::Values), QStringLiteral("14000 (2000 NaN)"));
+        // A recording changed on disk: no figures beside the old plot.
+        w.markStale();
+        QCOMPARE(panel.text(0, FiguresPanel::Mean), QString());
     }
 
     // "Save image...": the view in each format at the window's size or a
