@@ -29,7 +29,11 @@ void BatchRun::run(const Convert &convert, const std::function<bool()> &stop)
         const vorun::PlannedFile &file = run_.files[i];
         const QString name = QFileInfo(file.recording).fileName();
         if (run_.refuseIfTaken(i, written)) {
-            trouble_ << Trouble{name, QCoreApplication::translate("MainWindow", "%1 was already written from another recording in this run").arg(file.output)};
+            // The status line shows the output folder; the name is enough.
+            const QString output = QFileInfo(file.output).fileName();
+            trouble_ << Trouble{name, QCoreApplication::translate(
+                                          "MainWindow", "%1 was already written from another recording in this run")
+                                          .arg(output)};
             continue;
         }
         const FileResult r = convert(file, int(i) + 1, count);
@@ -59,7 +63,9 @@ QString BatchRun::summaryText() const
     for (const Trouble &t : trouble_)
         failed += t.message.isEmpty() ? 0 : 1;
     const int canceled = trouble_.size() - failed;
-    QString text = total == 1 ? QCoreApplication::translate("MainWindow", "Converted %1 of %n recording", nullptr, total) : QCoreApplication::translate("MainWindow", "Converted %1 of %n recordings", nullptr, total);
+    QString text = total == 1
+        ? QCoreApplication::translate("MainWindow", "Converted %1 of %n recording", nullptr, total)
+        : QCoreApplication::translate("MainWindow", "Converted %1 of %n recordings", nullptr, total);
     text = text.arg(written_);
     QStringList parts;
     if (failed)
@@ -87,7 +93,8 @@ void BatchRun::showDetails(QWidget *parent)
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     QStringList lines;
     for (const Trouble &t : trouble_)
-        lines << t.file + QLatin1String(": ") + (t.message.isEmpty() ? QCoreApplication::translate("MainWindow", "Canceled.") : t.message);
+        lines << t.file + QLatin1String(": ")
+                + (t.message.isEmpty() ? QCoreApplication::translate("MainWindow", "Canceled.") : t.message);
     list->setPlainText(lines.join(QLatin1Char('\n')));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

@@ -40,8 +40,8 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption header(QStringLiteral("header"), QStringLiteral("CSV: write a header line."));
     const QCommandLineOption separator(QStringLiteral("separator"), QStringLiteral("CSV: field separator, one character (\\t or a real tab for a tab), followed by a space unless it is a tab or a space (default ',')."), QStringLiteral("C"), QStringLiteral(","));
     const QCommandLineOption decimalComma(QStringLiteral("decimal-comma"), QStringLiteral("CSV: ',' as the decimal mark; fields are then separated by ';' unless --separator names another character."));
-    const QCommandLineOption time(QStringLiteral("time"), QStringLiteral("Time column: relative seconds, absolute time of day, or datetime (date and time; both need a recording of version 2 with a start time). Default relative."), QStringLiteral("relative|absolute|datetime"), QStringLiteral("relative"));
-    const QCommandLineOption absolute(QStringLiteral("absolute"), QStringLiteral("The same as --time absolute."));
+    const QCommandLineOption time(QStringLiteral("time"), QStringLiteral("CSV, XLSX: the time column: relative seconds, absolute time of day, or datetime (date and time; both need a recording of version 2 with a start time). Default relative; MAT and HDF5 keep seconds."), QStringLiteral("relative|absolute|datetime"), QStringLiteral("relative"));
+    const QCommandLineOption absolute(QStringLiteral("absolute"), QStringLiteral("CSV, XLSX: the same as --time absolute."));
     const QCommandLineOption timeZone(QStringLiteral("time-zone"), QStringLiteral("With --time datetime: utc (default), local (this computer's zone) or an IANA name such as Europe/Kyiv."), QStringLiteral("ZONE"), QStringLiteral("utc"));
     const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("Start of the range in whole seconds (default 0)."), QStringLiteral("S"), QStringLiteral("0"));
     const QCommandLineOption length(QStringLiteral("length"), QStringLiteral("Length of the range in whole seconds, -1 for the rest (default -1)."), QStringLiteral("L"), QStringLiteral("-1"));

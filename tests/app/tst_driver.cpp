@@ -733,7 +733,7 @@ void TestDriver::batchSameOutput()
     auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
     QVERIFY(details);
     QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(),
-             QStringLiteral("run.vorun: %1 was already written from another recording in this run").arg(path("run.csv")));
+             QStringLiteral("run.vorun: run.csv was already written from another recording in this run"));
     QCOMPARE(read(path("run.csv")).count('\n'), 30);
 }
 
