@@ -286,23 +286,26 @@ public:
         vorun::ErrorCode code;
         {
             py::gil_scoped_release nogil;
-            code = view->open(path_, options);
+            code = copy ? view->openForCopy(path_, options) : view->open(path_, options);
         }
         if (code)
             raisePassFailure(code, view->context(), options, path_);
         const py::dtype dtype = dtypeOf(vorun::outputColumns(view->context().channelList, false));
-        const py::ssize_t count = py::ssize_t(view->count());
         if (copy) {
-            py::array out(dtype, std::vector<py::ssize_t>{count});
-            bool read;
+            py::array out(dtype, std::vector<py::ssize_t>{py::ssize_t(view->count())});
+            void *dst = out.mutable_data();
             {
                 py::gil_scoped_release nogil;
-                read = view->copyTo(out.mutable_data());
+                code = view->copyOut(dst);
             }
-            if (!read)
-                raiseFailure(vorun::FailedToRead, QString(), path_);
+            if (code)
+                raisePassFailure(code, view->context(), options, path_);
+            // The stop rule may have kept fewer: the rest of the memory goes.
+            if (view->count() < out.size())
+                out.resize(std::vector<py::ssize_t>{py::ssize_t(view->count())}, false);
             return out;
         }
+        const py::ssize_t count = py::ssize_t(view->count());
         const uchar *data = view->data();
         const py::ssize_t stride = py::ssize_t(view->recordBytes());
         // The capsule keeps the mapping for as long as any array or view

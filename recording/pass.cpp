@@ -306,6 +306,22 @@ ErrorCode mapSpan(QFile &file, const Attributes &options, PassContext &state, uc
     return NoError;
 }
 
+namespace {
+
+// The first of n records whose time stamp exceeds the duration, or n.
+qint64 firstPastDuration(const uchar *records, qint64 recordBytes, qint64 n, double duration)
+{
+    for (qint64 k = 0; k < n; ++k) {
+        double t;
+        std::memcpy(&t, records + k * recordBytes, sizeof t);
+        if (t > duration) // false when either is NaN
+            return k;
+    }
+    return n;
+}
+
+} // namespace
+
 bool recordsBeforeStop(const uchar *spanData, qint64 recordBytes, qint64 count, double duration, qint64 &kept)
 {
     // The time stamp before the first record counts as 0, as in the walk.
@@ -318,18 +334,23 @@ bool recordsBeforeStop(const uchar *spanData, qint64 recordBytes, qint64 count, 
         const qint64 n = qMin(perStage, count - i);
         if (!copyFromMapping(stage.data(), spanData + i * recordBytes, std::size_t(n * recordBytes)))
             return false;
-        for (qint64 k = 0; k < n; ++k) {
-            double t;
-            std::memcpy(&t, stage.data() + k * recordBytes, sizeof t);
-            if (t > duration) { // false when either is NaN
-                kept = i + k + 1;
-                return true;
-            }
+        const qint64 k = firstPastDuration(stage.data(), recordBytes, n, duration);
+        if (k < n) {
+            kept = i + k + 1;
+            return true;
         }
         i += n;
     }
     kept = count;
     return true;
+}
+
+qint64 recordsBeforeStop(const uchar *records, qint64 recordBytes, qint64 count, double duration)
+{
+    if (count <= 0 || 0.0 > duration)
+        return 0;
+    const qint64 k = firstPastDuration(records, recordBytes, count, duration);
+    return k < count ? k + 1 : count;
 }
 
 PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,

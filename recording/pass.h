@@ -134,6 +134,8 @@ ErrorCode mapSpan(QFile &file, const Attributes &options, PassContext &state, uc
 // stamps are read under the fault guard: false when the span could not be
 // read, a recording cut short under its mapping.
 bool recordsBeforeStop(const uchar *spanData, qint64 recordBytes, qint64 count, double duration, qint64 &kept);
+// The same rule over records in memory (a copy), read without the guard.
+qint64 recordsBeforeStop(const uchar *records, qint64 recordBytes, qint64 count, double duration);
 
 // The base of absolute time stamps: null unless absolute time was asked for
 // and the recording (version 2 and up) carries a start time field.

@@ -27,6 +27,14 @@ public:
     // FailedToRead when the file shrank under the mapping.
     ErrorCode open(const QString &path, const Attributes &options);
 
+    // For a copy: maps the range as open() does but reads nothing yet;
+    // count() is the span's records. copyOut() then copies them to dst
+    // (bytes() long) under the fault guard and applies the stop rule to
+    // the copy, so the range is read once: count() becomes the records
+    // kept, at the start of dst. Codes as open()'s.
+    ErrorCode openForCopy(const QString &path, const Attributes &options);
+    ErrorCode copyOut(void *dst);
+
     // Header, channel list, duration and span as read by open().
     const PassContext &context() const { return state_; }
     // The first record of the range, laid out as in the file; valid until

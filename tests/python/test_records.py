@@ -53,7 +53,10 @@ def _glitched(n):
 ])
 def test_range_is_the_csv_conversions_rows(recording, tmp_path, rows, period, start, length):
     path = recording(rows, period=period)
-    a = vorun.open(path).records(start=start, length=length)
+    rec = vorun.open(path)
+    a = rec.records(start=start, length=length)
+    # A copy is read once and cut by the stop rule afterwards: the same records.
+    assert rec.records(start=start, length=length, copy=True).tobytes() == a.tobytes()
     out = tmp_path / "csv"
     out.mkdir()
     done = convert("--start", start, "--length", length, "--output-dir", out, path)

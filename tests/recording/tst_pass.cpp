@@ -425,8 +425,14 @@ private Q_SLOTS:
         a.convertLength = length;
         CollectingSink sink;
         const PassResult walked = run(path, a, sink);
-        RecordView view;
+        RecordView view, copied;
         QCOMPARE(view.open(path, a), walked.code);
+        // The copy reads the range once and applies the stop rule to it.
+        ErrorCode copyCode = copied.openForCopy(path, a);
+        QByteArray copy(int(copied.bytes()), '\0');
+        if (copyCode == NoError)
+            copyCode = copied.copyOut(copy.data());
+        QCOMPARE(copyCode, walked.code);
         if (!walked.ok)
             return;
         QCOMPARE(view.count(), qint64(sink.rows.size()));
@@ -434,9 +440,7 @@ private Q_SLOTS:
         for (const QVector<double> &row : qAsConst(sink.rows))
             walkedBytes.append(reinterpret_cast<const char *>(row.constData()), row.size() * int(sizeof(double)));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(view.data()), int(view.bytes())), walkedBytes);
-        QByteArray copied(int(view.bytes()), '\0');
-        QVERIFY(view.copyTo(copied.data()));
-        QCOMPARE(copied, walkedBytes);
+        QCOMPARE(copy.left(int(copied.bytes())), walkedBytes);
     }
 
     void absoluteBase()
