@@ -207,6 +207,61 @@ public:
     static int close(voidpf, voidpf stream) { return static_cast<FdStream *>(stream)->flush() ? 0 : -1; }
     static int error(voidpf, voidpf stream) { return static_cast<FdStream *>(stream)->failed_ ? 1 : 0; }
 
+    std::uint64_t position() const { return pos_ + used_; }
+    bool append(const void *p, std::size_t n) { return put(static_cast<const char *>(p), n); }
+    // Appends n bytes of the file `from` at `offset`, copied by the kernel
+    // where it can (no copy through this process), else read into block
+    // and written. cancel is asked after each stretch of 1 MiB.
+    template <typename Cancel>
+    bool appendFile(int from, std::uint64_t offset, std::uint64_t n, std::vector<unsigned char> &block,
+                    Cancel &&cancel)
+    {
+        if (!flush())
+            return false;
+        constexpr std::uint64_t kStretch = std::uint64_t(1) << 20;
+        bool kernel = true;
+        while (n) {
+            const std::size_t want = std::size_t(std::min(n, kStretch));
+            ssize_t k;
+            if (kernel) {
+                loff_t in = loff_t(offset), out = loff_t(pos_);
+                k = ::copy_file_range(from, &in, fd_, &out, want, 0);
+                if (k < 0 && errno != EINTR) {
+                    kernel = false; // another file system, an old kernel: copy here
+                    continue;
+                }
+            } else {
+                k = ::pread(from, block.data(), std::min(want, block.size()), off_t(offset));
+                if (k > 0 && !writeAt(reinterpret_cast<const char *>(block.data()), std::size_t(k)))
+                    return false;
+            }
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0 || cancel())
+                return failed_ = true, false;
+            if (kernel) {
+                pos_ += std::uint64_t(k);
+                startWriteback();
+            }
+            offset += std::uint64_t(k);
+            n -= std::uint64_t(k);
+        }
+        return true;
+    }
+    // Rewrites 4 bytes (little-endian) at an offset already written.
+    bool patch32(std::uint64_t at, std::uint32_t value)
+    {
+        if (!flush())
+            return false;
+        const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+        return ::pwrite(fd_, b, 4, off_t(at)) == 4;
+    }
+    bool read(std::uint64_t at, void *p, std::size_t n)
+    {
+        return flush() && ::pread(fd_, p, n, off_t(at)) == ssize_t(n);
+    }
+
 private:
     bool put(const char *p, std::size_t n)
     {
@@ -307,13 +362,32 @@ public:
     }
     bool close(std::uint64_t uncompressed, std::uint32_t crc)
     {
+        ++entries_;
         return zipCloseFileInZipRaw64(zip_, uncompressed, crc) == ZIP_OK;
+    }
+    // A part of less than 4 GiB whose bytes go straight to the file: minizip
+    // writes its local header and its directory entry (with the CRC and
+    // size given), sizes it 0 bytes compressed, as it did not see them,
+    // and fixSizes() sets the true size in both once the archive is
+    // closed. Minizip would copy them a byte at a time and sum a CRC it
+    // is given anyway.
+    bool openDirect(const char *name)
+    {
+        direct_.push_back({entries_, stream_.position(), 0});
+        return open(name, false);
+    }
+    FdStream &stream() { return stream_; }
+    bool closeDirect(std::uint64_t uncompressed, std::uint32_t crc, std::uint64_t compressed)
+    {
+        direct_.back().compressed = std::uint32_t(compressed);
+        return close(uncompressed, crc);
     }
     bool finish()
     {
+        const std::uint64_t directory = stream_.position();
         const int r = zipClose(zip_, nullptr);
         zip_ = nullptr;
-        return r == ZIP_OK;
+        return r == ZIP_OK && fixSizes(directory);
     }
     bool addWhole(const char *name, const std::string &xml)
     {
@@ -324,8 +398,42 @@ public:
     }
 
 private:
+    // The compressed size of the direct parts: at offset 18 of the local
+    // header, 20 of the directory entry (found by walking the directory,
+    // which starts at `directory`).
+    bool fixSizes(std::uint64_t directory)
+    {
+        if (direct_.empty())
+            return true;
+        std::vector<unsigned char> cd(std::size_t(stream_.position() - directory));
+        if (!stream_.read(directory, cd.data(), cd.size()))
+            return false;
+        auto u16 = [&](std::size_t at) { return unsigned(cd[at]) | unsigned(cd[at + 1]) << 8; };
+        std::size_t at = 0;
+        std::size_t entry = 0;
+        for (const Direct &d : direct_) {
+            for (; entry < d.entry; ++entry) {
+                if (at + 46 > cd.size())
+                    return false;
+                at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+            }
+            if (at + 46 > cd.size() || cd[at] != 'P' || cd[at + 1] != 'K' || cd[at + 2] != 1 || cd[at + 3] != 2)
+                return false;
+            if (!stream_.patch32(d.localHeader + 18, d.compressed) || !stream_.patch32(directory + at + 20, d.compressed))
+                return false;
+        }
+        return true;
+    }
+
+    struct Direct {
+        std::size_t entry;
+        std::uint64_t localHeader;
+        std::uint32_t compressed;
+    };
     FdStream stream_;
     zipFile zip_;
+    std::size_t entries_ = 0;
+    std::vector<Direct> direct_;
 };
 
 } // namespace
@@ -458,6 +566,7 @@ bool CWorkbook::writeParts(int fd)
 
     // The copy buffer of the sheet data stays for the thread's next save.
     static thread_local std::vector<unsigned char> block(1 << 20);
+    auto canceled = [this] { return canceledNow(); };
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
         const CWorksheet &s = *sheets_[i];
         const std::string head = sheetHead(i == 0, s.maxCols_, s.lastCellRow_, s.widths_);
@@ -471,7 +580,18 @@ bool CWorkbook::writeParts(int fd)
         const std::uint64_t z = zHead.size() + s.zBytes_ + zFoot.size();
         const std::uint32_t crc = crcCombine(crcCombine(crcHead, s.crc_, s.xmlBytes_), crcFoot, foot.size());
         const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        if (!zip.open(name.c_str(), xml >= 0xFFFFFFFFu || z >= 0xFFFFFFFFu) || !zip.write(zHead.data(), zHead.size()))
+        if (xml < 0xFFFFFFFFu && z < 0xFFFFFFFFu) {
+            FdStream &out = zip.stream();
+            if (!zip.openDirect(name.c_str()) || !out.append(zHead.data(), zHead.size()))
+                return false;
+            for (const auto &extent : s.extents_)
+                if (!out.appendFile(fd_, extent.first, extent.second, block, canceled))
+                    return false;
+            if (!out.append(zFoot.data(), zFoot.size()) || !zip.closeDirect(xml, crc, z) || !progress())
+                return false;
+            continue;
+        }
+        if (!zip.open(name.c_str(), true) || !zip.write(zHead.data(), zHead.size()))
             return false;
         for (const auto &extent : s.extents_) {
             std::uint64_t offset = extent.first;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -607,6 +608,46 @@ private Q_SLOTS:
         }
         expected.sort();
         QCOMPARE(left, expected);
+    }
+
+    // The sheet data goes from its temporary file into the package whether
+    // the kernel copies it (one file system) or the layer reads and writes
+    // it (the temporary file in memory, the package on disk): the same
+    // sizes in the headers and the directory, the same CRC, every sheet.
+    void sheetDataCopiedIn_data()
+    {
+        QTest::addColumn<QString>("temp");
+        QTest::newRow("same file system") << QString();
+        QTest::newRow("another file system") << QStringLiteral("/dev/shm");
+    }
+    void sheetDataCopiedIn()
+    {
+        QFETCH(QString, temp);
+        if (!temp.isEmpty() && !QFileInfo(temp).isWritable())
+            QSKIP("no file system in memory to hold the sheet data");
+        const std::string file = path("copied.xlsx");
+        {
+            CWorkbook book;
+            book.setTempFolder(temp.isEmpty() ? QFile::encodeName(dir.path()).toStdString()
+                                              : QFile::encodeName(temp).toStdString());
+            for (const wchar_t *t : {L"a", L"b"}) {
+                CWorksheet *s = book.CreateSheet(t);
+                for (int i = 0; i < 20000; ++i) {
+                    s->BeginRow(0);
+                    s->AddCell(i * 0.25, 0);
+                    s->EndRow();
+                }
+            }
+            QVERIFY(book.Save(file));
+        }
+        const ZipLayout z = zipLayout(QString::fromStdString(file));
+        QVERIFY(z.valid);
+        for (const char *sheet : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+            bool crc = false;
+            const QByteArray xml = zipEntry(QString::fromStdString(file), QLatin1String(sheet), nullptr, &crc);
+            QVERIFY(crc);
+            QVERIFY(xml.contains("<row r=\"20000\"><c r=\"A20000\"><v>4999.75</v></c></row></sheetData>"));
+        }
     }
 
     // Sheet data waits in files that have no name, so no run, killed or
