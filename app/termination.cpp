@@ -26,6 +26,9 @@ void installTerminationCleanup()
     sigemptyset(&sa.sa_mask);
     for (const int sig : {SIGTERM, SIGHUP, SIGINT})
         sigaction(sig, &sa, nullptr);
+    // A file size limit fails the write that meets it (EFBIG), which the
+    // conversion reports, instead of ending the window.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace vorun

@@ -433,6 +433,9 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, plot);
 
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit (ulimit -f) fails the write that meets it (EFBIG)
+    // instead of ending the process: the file fails, the batch goes on.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // The arguments by their bytes: the toolkit's own list cannot hold a
     // name that the locale cannot show.

@@ -2,6 +2,8 @@
 
 #include "system/filename.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <cstdint>
 #include <cerrno>
@@ -114,6 +116,31 @@ bool removeIfStale(int dirFd, const char *name)
     return freed;
 }
 
+// Gives a locked temporary a lasting name made from the target's: `link`
+// puts it at a name and returns 0 or the errno. A name taken by a killed
+// run is freed and tried again, one taken by a run under way gives the next
+// number. True with the name in `taken`.
+template <class Link>
+bool takeOwnName(int dirFd, const QByteArray &target, char (&taken)[32], Link link)
+{
+    char own[32];
+    for (int n = 0, removed = 0; n < 16; ++n) {
+        makeOwnName(own, target, n);
+        const int e = link(own);
+        if (e == 0) {
+            std::memcpy(taken, own, sizeof taken);
+            return true;
+        }
+        if (e != EEXIST)
+            return false;
+        if (removed < 16 && removeIfStale(dirFd, own)) {
+            ++removed;
+            --n;
+        }
+    }
+    return false;
+}
+
 mode_t currentUmask()
 {
     // Read without changing it (umask() alone cannot read it): other threads
@@ -166,6 +193,7 @@ QByteArray AtomicOutput::temporaryPath() const
 ErrorCode AtomicOutput::open()
 {
     abandon();
+    refusal_.clear();
     const QByteArray path = encodeFileName(target_);
     const int slash = path.lastIndexOf('/');
     name_ = path.mid(slash + 1);
@@ -181,10 +209,30 @@ ErrorCode AtomicOutput::open()
     if (dirFd_ < 0)
         return CantCreateOutputFile;
 
-    struct stat st;
+    // Known now rather than after the whole conversion, when the output
+    // would take its name.
+    const long nameMax = ::fpathconf(dirFd_, _PC_NAME_MAX);
+    if (nameMax > 0 && name_.size() > nameMax) {
+        refusal_ = QCoreApplication::translate("MainWindow",
+                                               "the name is longer than the file system allows (%1 bytes, at most %2)")
+                       .arg(name_.size())
+                       .arg(nameMax);
+        return CantCreateOutputFile;
+    }
+
+    struct stat st, folder;
     if (::fstatat(dirFd_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode))
             return CantCreateOutputFile;
+        // In a sticky folder (/tmp) only the owner of an entry, or of the
+        // folder, may replace it.
+        const uid_t me = ::geteuid();
+        if (me != 0 && st.st_uid != me && ::fstat(dirFd_, &folder) == 0 && (folder.st_mode & S_ISVTX)
+            && folder.st_uid != me) {
+            refusal_ = QCoreApplication::translate("MainWindow", "another user's file has this name in a folder "
+                                                                 "where only its owner may replace it");
+            return CantCreateOutputFile;
+        }
         if (S_ISREG(st.st_mode)) {
             // The user's own protection of an earlier output holds for every
             // format alike (root is not stopped by it, as with any file).
@@ -240,26 +288,17 @@ bool AtomicOutput::openNamed()
     if (!lockFile(fd_))
         return true;
     char own[32];
-    for (int n = 0, removed = 0; n < 16; ++n) {
-        makeOwnName(own, name_, n);
-        if (::linkat(dirFd_, tempName_, dirFd_, own, 0) == 0) {
-            char random[32];
-            std::memcpy(random, tempName_, sizeof random);
-            std::memcpy(tempName_, own, sizeof tempName_);
-            armSlot(slot_, dirFd_, tempName_);
-            ::unlinkat(dirFd_, random, 0);
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-        // Taken: by a killed run (removed, and the name tried again) or by
-        // one under way (the next number).
-        if (removed < 16 && removeIfStale(dirFd_, own)) {
-            ++removed;
-            --n;
-        }
+    const auto link = [this](const char *name) {
+        return ::linkat(dirFd_, tempName_, dirFd_, name, 0) == 0 ? 0 : errno;
+    };
+    if (takeOwnName(dirFd_, name_, own, link)) {
+        char random[32];
+        std::memcpy(random, tempName_, sizeof random);
+        std::memcpy(tempName_, own, sizeof tempName_);
+        armSlot(slot_, dirFd_, tempName_);
+        ::unlinkat(dirFd_, random, 0);
     }
-    return true; // the random name stays
+    return true; // or the random name stays
 }
 
 // Puts the synced temporary at the target's name.
@@ -290,8 +329,18 @@ bool AtomicOutput::linkInPlace()
         return false;
 
     // Replacing: a name of our own first, then the rename over the target,
-    // which replaces whatever is there (a link included) in one step.
+    // which replaces whatever is there (a link included) in one step. The
+    // name is the one made from the target's, under the lock, so that the
+    // next run of this output removes what a run killed between the two
+    // steps left; it is registered once it exists (a signal before leaves
+    // nothing).
     slot_ = acquireSlot();
+    if (lockFile(fd_) && takeOwnName(dirFd_, name_, tempName_, linkAs)) {
+        named_ = true;
+        armSlot(slot_, dirFd_, tempName_);
+        return ::renameat(dirFd_, tempName_, dirFd_, name_.constData()) == 0;
+    }
+    // Without locks, a random name.
     for (int attempt = 0; attempt < 100; ++attempt) {
         makeTempName(tempName_);
         armSlot(slot_, dirFd_, tempName_);

@@ -31,7 +31,11 @@
 // followed. An existing regular file gives its mode to the new one, and
 // when the process runs as root its owner and group too. An existing file
 // the user may not write (mode 444 for someone else than root) is refused
-// at open(), as is a folder at the target's name.
+// at open(), as is a folder at the target's name, a name longer than the
+// folder's file system allows, and another user's file at the name in a
+// sticky folder where the user may not replace it. The temporary that
+// replaces an earlier file takes the target-derived name too before its
+// rename, so a run killed between the two leaves what the next one removes.
 
 #include "recording/format.h"
 
@@ -59,6 +63,10 @@ public:
     // written: no such folder, a folder not writable, a folder or an
     // unwritable file at the target's name.
     ErrorCode open();
+    // Why open() refused, where the code alone does not tell: a name longer
+    // than the file system allows, another user's file at the name in a
+    // sticky folder (translated in context "MainWindow"); empty otherwise.
+    const QString &refusal() const { return refusal_; }
 
     // The temporary, open for writing (unbuffered) at offset 0.
     QFile &device() { return device_; }
@@ -87,6 +95,7 @@ private:
     bool linkInPlace();
 
     QString target_;
+    QString refusal_;
     Kind kind_;
     QByteArray name_;       // the target's last component
     QByteArray folderPath_; // the target's folder as bytes

@@ -2,7 +2,10 @@
 
 #include "export/atomicoutput.h"
 #include "export/averagesink.h"
+#include "export/columnsink.h"
 #include "export/csvsink.h"
+#include "export/estimate.h"
+#include "export/h5file.h"
 #include "export/h5sink.h"
 #include "export/matsink.h"
 #include "export/xlsx/workbook.h"
@@ -10,18 +13,132 @@
 #include "export/outputname.h"
 #include "system/filename.h"
 #include "recording/format.h"
+#include "recording/header.h"
+#include "recording/mappedcopy.h"
 #include "recording/summary.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vorun {
 
 namespace {
+
+QString tooLarge()
+{
+    return QCoreApplication::translate("MainWindow", "File too large");
+}
+
+// The process's file size limit (ulimit -f) in bytes, -1 when it has none.
+qint64 fileSizeLimit()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return qint64(qMin<rlim_t>(limit.rlim_cur, rlim_t(std::numeric_limits<qint64>::max())));
+}
+
+// The file open at `fd` has reached the file size limit: the write that
+// failed there met it (EFBIG).
+bool atFileSizeLimit(int fd)
+{
+    const qint64 limit = fileSizeLimit();
+    struct stat st;
+    return limit >= 0 && fd >= 0 && ::fstat(fd, &st) == 0 && qint64(st.st_size) >= limit;
+}
+
+// A failed write gets its reason when the file size limit caused it.
+void explainWriteFailure(ConvertResult &r, std::initializer_list<int> written)
+{
+    if (r.ok || r.canceled || (r.code != FailedToWrite && r.code != CantSaveFile))
+        return;
+    for (const int fd : written)
+        if (atFileSizeLimit(fd)) {
+            r.code = FailedToWrite;
+            r.detail = tooLarge();
+            return;
+        }
+}
+
+// What the pass tells of the walk goes into the result.
+void takePass(ConvertResult &r, const PassResult &p)
+{
+    r.canceled = p.canceled;
+    r.code = p.code;
+    r.records = p.records;
+    r.stampStop = p.stampStop;
+    r.stopStamp = p.stopStamp;
+}
+
+// The room the output takes on the disk, and the size it reaches, as far
+// as they can be told before the walk; 0 where they cannot (a workbook,
+// whose compression is not known beforehand, or a recording that cannot
+// be read: the pass reports that). For MAT and HDF5 it is the room their
+// writers reserve, which keeps every write of the library from failing;
+// compressed HDF5 takes no room that can be told, but the library's writes
+// stay within the uncompressed size, which the file size limit must allow.
+struct Room {
+    qint64 disk = 0;
+    qint64 size = 0;
+};
+
+Room roomFor(const QString &recording, const Attributes &options)
+{
+    Room room;
+    if (options.format == OutputFormat::Xlsx)
+        return room;
+    const OutputEstimate e = estimateOutput(recording, options);
+    if (!e.valid || e.incomplete() || e.rows <= 0)
+        return room;
+    if (options.format == OutputFormat::Csv) {
+        // A sample scaled up: a little off either way, so only an output
+        // clearly past the room is refused before the walk.
+        room.disk = room.size = e.bytes - e.bytes / 50;
+        return room;
+    }
+    QFile file(recording);
+    RecordingHeader h;
+    if (!openRecording(file) || readHeader(file, h))
+        return room;
+    const bool minMax = options.averageSeconds > 0 && options.averageMinMax;
+    const int columns = channelListOf(h.channelMask).size() * (minMax ? 3 : 1) + 1;
+    const bool h5 = options.format == OutputFormat::H5;
+    const qint64 chunk = h5 ? qMin<qint64>(e.rows, ColumnSink::kBlockRecords) : matChunkRows(e.rows);
+    room.size = reserveFor(e.rows, columns, chunk);
+    room.disk = h5 && options.compress ? 0 : room.size;
+    return room;
+}
+
+// The refusal of an output that cannot fit, before the walk: past the file
+// size limit, or more than the output's disk has free.
+QString roomRefusal(const QString &recording, const QString &output, const Attributes &options)
+{
+    const Room room = roomFor(recording, options);
+    const qint64 limit = fileSizeLimit();
+    if (limit >= 0 && room.size > limit)
+        return tooLarge();
+    struct statvfs fs;
+    const QByteArray folder = encodeFileName(QFileInfo(output).absolutePath());
+    if (room.disk <= 0 || ::statvfs(folder.constData(), &fs) != 0)
+        return QString();
+    // Root may use the blocks the file system keeps back from others.
+    const qint64 free = qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize);
+    if (room.disk <= free)
+        return QString();
+    const QLocale locale;
+    return QCoreApplication::translate("MainWindow", "Not enough free space for the output (needs ≈ %1, %2 free)")
+        .arg(sizeText(room.disk, locale), sizeText(free, locale));
+}
 
 // The last moment a cancel is honoured: before the output takes the
 // target's place. One that comes during the commit is too late, and the
@@ -44,12 +161,11 @@ ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
     QFile in(recording);
     CsvSink sink(out.device(), options);
     const PassResult p = runPassAveraged(in, options, sink, monitor, r.pass);
-    r.canceled = p.canceled;
-    r.code = p.code;
-    r.records = p.records;
-    if (!p.ok)
-        return r;
-    return commit(out, monitor, r);
+    takePass(r, p);
+    if (p.ok)
+        commit(out, monitor, r);
+    explainWriteFailure(r, {out.handle()});
+    return r;
 }
 
 // The workbook streams its rows into the output's folder (a file without a
@@ -65,11 +181,11 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
     QFile in(recording);
     XlsxSink sink(workbook, options);
     const PassResult p = runPassAveraged(in, options, sink, monitor, r.pass);
-    r.canceled = p.canceled;
-    r.code = p.code;
-    r.records = p.records;
-    if (!p.ok)
+    takePass(r, p);
+    if (!p.ok) {
+        explainWriteFailure(r, {out.handle(), workbook.streamHandle()});
         return r;
+    }
     if (sink.sheetLimitReached() && (p.endedEarly || sink.refusedRow())) {
         r.sheetLimitReached = true;
         r.sheets = qint64(workbook.sheetCount());
@@ -86,9 +202,12 @@ ConvertResult convertXlsx(const QString &recording, AtomicOutput &out, const Att
         r.canceled = workbook.saveCanceled();
         // Rows still streaming when the save began may fail in its drain.
         r.code = r.canceled ? NoError : workbook.streamingFailed() ? FailedToWrite : CantSaveFile;
+        explainWriteFailure(r, {out.handle(), workbook.streamHandle()});
         return r;
     }
-    return commit(out, monitor, r);
+    commit(out, monitor, r);
+    explainWriteFailure(r, {out.handle()});
+    return r;
 }
 
 // The MAT and HDF5 libraries open their file by name: they write into the
@@ -105,12 +224,11 @@ ConvertResult convertColumns(const QString &recording, AtomicOutput &out, const 
         sink = std::make_unique<H5Sink>(out.temporaryPath(), options, recording);
     const PassResult p = runPassAveraged(in, options, *sink, monitor, r.pass);
     sink.reset(); // a file not completed is closed here, before it is thrown away
-    r.canceled = p.canceled;
-    r.code = p.code;
-    r.records = p.records;
-    if (!p.ok)
-        return r;
-    return commit(out, monitor, r);
+    takePass(r, p);
+    if (p.ok)
+        commit(out, monitor, r);
+    explainWriteFailure(r, {out.handle()});
+    return r;
 }
 
 } // namespace
@@ -130,6 +248,14 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
     if (const ErrorCode code = out.open()) {
         ConvertResult r;
         r.code = code;
+        r.detail = out.refusal();
+        return r;
+    }
+    const QString room = roomRefusal(recording, output, options);
+    if (!room.isEmpty()) {
+        ConvertResult r;
+        r.code = CantCreateOutputFile;
+        r.detail = room;
         return r;
     }
     ConvertResult r;
@@ -145,7 +271,8 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
         r = convertCsv(recording, out, options, monitor);
         break;
     }
-    r.detail = passFailureDetail(r.code, r.pass, options);
+    if (r.detail.isEmpty()) // a write failure's own reason stays
+        r.detail = passFailureDetail(r.code, r.pass, options);
     return r;
 }
 
@@ -156,6 +283,17 @@ QString passFailureDetail(ErrorCode code, const PassContext &pass, const Attribu
         return startPastEndReason(options.startSec, pass.span, pass.header);
     // A header refused where its code misleads: a short file, a period of 0.
     return code == NoError ? QString() : headerRefusalReason(code, pass.header, pass.fileSize);
+}
+
+QString stampStopNote(const ConvertResult &r, const QLocale &locale)
+{
+    if (!r.ok || r.stampStop < 0)
+        return QString();
+    auto seconds = [&locale](double t) { return locale.toString(t, 'g', QLocale::FloatingPointShortest); };
+    return QCoreApplication::translate("MainWindow", "stopped at record %1 of %2: its time stamp (%3 s) lies past "
+                                                     "the recording's duration (%4 s)")
+        .arg(locale.toString(r.stampStop + 1), locale.toString(r.pass.span.recordCount), seconds(r.stopStamp),
+             seconds(r.pass.duration));
 }
 
 } // namespace vorun

@@ -5,6 +5,7 @@
 
 #include "recording/pass.h"
 
+#include <QLocale>
 #include <QString>
 
 struct Attributes;
@@ -27,7 +28,18 @@ struct ConvertResult {
     qint64 sheets = 0;
     double stoppedAt = 0.0;
     double rangeEnd = 0.0;
+    // The stop rule ended the walk before the range's last record: record
+    // `stampStop` of the range (from 0), whose time stamp `stopStamp` lies
+    // past the recording's duration, began the last row. -1 otherwise. A
+    // success all the same: the rows written are right.
+    qint64 stampStop = -1;
+    double stopStamp = 0.0;
 };
+
+// "stopped at record 5,001 of 100,001: its time stamp (1e+09 s) lies past
+// the recording's duration (10 s)" for a result the stop rule cut, numbers
+// in `locale`, translated in context "MainWindow"; empty otherwise.
+QString stampStopNote(const ConvertResult &result, const QLocale &locale);
 
 // Writes `output` from `recording` with the options (CSV, XLSX, MAT or
 // HDF5 by options.format) through the atomic output: an earlier file named `output`
@@ -36,8 +48,13 @@ struct ConvertResult {
 // as it was and no partial file remains.
 // Codes: those of the pass, CantCreateOutputFile when the output cannot be
 // created (no folder, a folder not writable, a file there the user may not
-// write, or the recording itself), CantSaveFile when it cannot be saved,
-// FailedToWrite on a write error.
+// write, a name too long for the file system, another user's file in a
+// sticky folder, or the recording itself), CantSaveFile when it cannot be
+// saved, FailedToWrite on a write error. Known before the walk, with the
+// reason in detail: an output the disk has no room for, or one past the
+// process's file size limit ("File too large"), for every format whose size
+// can be told beforehand. A write that meets the file size limit during the
+// walk gives FailedToWrite with "File too large".
 // A cancel (the monitor's canceled()) is honoured during the walk, during a
 // workbook's save and up to the commit: then canceled is set and the earlier
 // file stays. Once the commit has begun the run ends as it goes: ok, or a

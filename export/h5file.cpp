@@ -95,10 +95,21 @@ bool reserveH5Space(std::int64_t file, qint64 bytes)
     return errno != ENOSPC && errno != EFBIG;
 }
 
-qint64 reserveFor(qint64 values, bool compressed)
+qint64 reserveFor(qint64 rows, int columns, qint64 chunkRows, bool compressed)
 {
-    const qint64 data = values * qint64(sizeof(double));
-    return (compressed ? 0 : data) + data / 100 + (qint64(1) << 20);
+    rows = qMax<qint64>(0, rows);
+    chunkRows = qMax<qint64>(1, chunkRows);
+    const qint64 chunks = (rows + chunkRows - 1) / chunkRows;
+    const qint64 stored = compressed ? 0 : chunks * chunkRows * qint64(sizeof(double));
+    return qint64(64 << 10) + qint64(columns) * (stored + (8 << 10) + chunks * 96);
+}
+
+qint64 matChunkRows(qint64 rows)
+{
+    qint64 chunk = 1;
+    while (chunk < 4096 && chunk * 2 <= rows)
+        chunk *= 2;
+    return chunk;
 }
 
 void releaseReserve(const QByteArray &name)
@@ -119,6 +130,10 @@ void discardH5Writes(std::int64_t file)
     const int fd = descriptorOf(file);
     if (fd < 0)
         return;
+    // A file in memory takes the writes, and the size the library gives the
+    // file at its close; both stay inside the room reserved, so inside the
+    // process's file size limit too, which the writers check before the
+    // walk (a memory file is held to it as a file on disk is).
     const int memory = memfd_create("discarded", MFD_CLOEXEC);
     if (memory < 0)
         return;

@@ -157,7 +157,7 @@ ErrorCode H5Sink::begin(const PassContext &ctx)
 
     const qint64 rows = outputRows(ctx, options_);
     startColumns(facts.columns.size());
-    if (!reserveH5Space(file_, reserveFor(rows * facts.columns.size(), options_.compress)))
+    if (!reserveH5Space(file_, reserveFor(rows, facts.columns.size(), qMin<qint64>(rows, kBlockRecords), options_.compress)))
         return FailedToWrite;
     chunkRecords_ = chunkLength(rows);
     std::fill(std::begin(extents_), std::end(extents_), 0);

@@ -122,7 +122,8 @@ ErrorCode MatSink::begin(const PassContext &ctx)
     if (file_ < 0 || !holdH5MetadataCache(file_))
         return CantCreateOutputFile;
     const OutputFacts facts = outputFacts(ctx, options_, recording_);
-    if (!reserveH5Space(file_, reserveFor(outputRows(ctx, options_) * facts.columns.size())))
+    const qint64 rows = outputRows(ctx, options_);
+    if (!reserveH5Space(file_, reserveFor(rows, facts.columns.size(), matChunkRows(rows))))
         return FailedToWrite;
     matvar_t *info = infoStruct(facts);
     const int written = info ? Mat_VarWrite(mat_, info, MAT_COMPRESSION_NONE) : -1;

@@ -65,6 +65,7 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
     alignas(8) static thread_local unsigned char stage[kStageBytes];
     double cells[kSlots] = {0.0, 0.0, 0.0, 0.0};
     double previous = 0.0; // time stamp of the last row's first record
+    qint64 rowFirst = 0;   // and that record's index
     const qint64 perRow = qMax<qint64>(1, sink.recordsPerRow());
     qint64 untilRow = 1;      // records until the next row starts
     qint64 untilProgress = 1; // progress after record 0, then every 1000
@@ -87,11 +88,15 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
                 return result;
             }
             const bool rowStart = --untilRow == 0;
-            if (rowStart && previous > duration) // false when either is NaN
+            if (rowStart && previous > duration) { // false when either is NaN
+                result.stampStop = rowFirst;
+                result.stopStamp = previous;
                 return result;
+            }
             std::memcpy(cells, rec, recordBytes);
             if (rowStart) {
                 previous = cells[0];
+                rowFirst = i;
                 untilRow = perRow;
             }
             if (const ErrorCode code = sink.record(cells))
@@ -125,6 +130,8 @@ struct BlockJob : PoolJob {
     qint64 count = 0;
     qint64 first = 0;        // index of its first record in the span
     bool cut = false;        // the stop rule ended the output in this block
+    qint64 cutRow = 0;       // then: the first record of its last row, in the block
+    double cutStamp = 0.0;   // and that record's time stamp
     bool readFailed = false;
     bool ok = false;
     std::vector<unsigned char> records;
@@ -148,6 +155,8 @@ struct BlockJob : PoolJob {
                 if (t > duration) { // false when either is NaN
                     count = qMin(count, k + perRow);
                     cut = true;
+                    cutRow = k;
+                    cutStamp = t;
                     break;
                 }
             }
@@ -180,6 +189,8 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
     qint64 releasedUpTo = 0;
     qint64 i = 0;
     qint64 written = 0; // records whose text is out
+    qint64 stampStop = -1;
+    double stopStamp = 0.0;
     // The stop rule before the first record: the time stamp before it
     // counts as 0, so a negative duration leaves nothing to output.
     bool ended = count > 0 && !stop && 0.0 > duration;
@@ -212,6 +223,10 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
         ended = job->cut;
         const qint64 last = job->first + job->count - 1;
         written = last + 1;
+        if (ended && written < count) {
+            stampStop = job->first + job->cutRow;
+            stopStamp = job->cutStamp;
+        }
         if (monitor) {
             monitor->progress(last / kProgressEvery * kProgressEvery, count);
             stop = monitor->canceled();
@@ -262,6 +277,8 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
     }
     result.ok = true;
     result.records = written;
+    result.stampStop = stampStop;
+    result.stopStamp = stopStamp;
     return result;
 }
 

@@ -110,6 +110,12 @@ struct PassResult {
     ErrorCode code = NoError; // when it failed
     qint64 records = 0;       // records handed to the sink
     bool endedEarly = false;  // the sink ended the walk before the span's last record
+    // The stop rule ended the walk before the span's last record: the row
+    // that begins with record `stampStop` of the span (counted from 0), whose
+    // time stamp `stopStamp` lies past the duration, was the last output.
+    // -1 when the walk was not cut so.
+    qint64 stampStop = -1;
+    double stopStamp = 0.0;
 };
 
 // Runs the pass over the recording in `file` (named, not open). A walk that

@@ -128,6 +128,9 @@ public:
     // disk, a folder that cannot be written); such a workbook cannot be
     // saved.
     bool streamingFailed() const { return failed_; }
+    // The temporary sheet data's descriptor, -1 before the first row: a
+    // caller may look at why streaming failed (the file's size).
+    int streamHandle() const { return fd_; }
 
     // Folder for the temporary sheet data; takes effect before the first
     // sheet. Empty (the default): the system's temporary folder.
