@@ -269,6 +269,9 @@ int convertAll(const CliOptions &cli)
         }
         if (cli.info) {
             f.info += vorun::summaryText(summary);
+            const QString stamps = vorun::stampWarning(file);
+            if (!stamps.isEmpty())
+                f.info += QStringLiteral("Warning: ") + stamps + QLatin1Char('\n');
             // The estimate in English, as every message of this program;
             // the locale of the machine plays no part.
             const vorun::OutputEstimate e = vorun::estimateOutput(f.path(), options);
@@ -395,6 +398,11 @@ int convertAll(const CliOptions &cli)
         }
         written[i] = true;
         // Not an error, but data left out: said even with --quiet.
+        const QString cut = vorun::stampStopNote(f.result, QLocale(QLocale::English, QLocale::UnitedStates));
+        if (!cut.isEmpty()) {
+            printErr(f.path() + QStringLiteral(": ") + cut);
+            f.notes << cut;
+        }
         if (f.result.sheetLimitReached) {
             const QString note = QStringLiteral("stopped after %1 sheets at %2 s of %3 s; raise --max-sheets")
                                      .arg(f.result.sheets)

@@ -100,6 +100,52 @@ QString incompleteNote(qint64 trailingBytes)
                                                      "it may be incomplete").arg(trailingBytes);
 }
 
+QString stampWarning(QFile &file)
+{
+    constexpr qint64 kEdge = 8; // records looked at at either end
+    const QString name = file.fileName();
+    RecordingHeader h;
+    QString warning;
+    if (openRecording(file) && readHeader(file, h) == NoError) {
+        const qint64 rs = recordSizeOf(h.channels);
+        const qint64 count = (file.size() - kHeaderSize - kTailSize - trailingBytesOf(file.size(), h.channels)) / rs;
+        auto stamp = [&](qint64 i, double &t) {
+            uchar bytes[sizeof(double)];
+            if (!file.seek(kHeaderSize + i * rs) || file.read(reinterpret_cast<char *>(bytes), sizeof bytes) != 8)
+                return false;
+            t = loadLE<double>(bytes);
+            return true;
+        };
+        auto increasing = [&](qint64 from, qint64 to, qint64 &at) {
+            double previous = 0.0, t = 0.0;
+            for (qint64 i = from; i < to; ++i) {
+                if (!stamp(i, t))
+                    return true;
+                if (i > from && !(t > previous)) {
+                    at = i;
+                    return false;
+                }
+                previous = t;
+            }
+            return true;
+        };
+        double last = 0.0;
+        qint64 at = -1;
+        if (count > 1 && stamp(count - 1, last) && last == 0.0)
+            warning = QCoreApplication::translate("MainWindow", "the last record's time stamp is 0 s: a conversion "
+                                                                "stops after the first records");
+        else if (count > 1
+                 && (!increasing(0, qMin(count, kEdge), at) || !increasing(qMax<qint64>(0, count - kEdge), count, at)))
+            warning = QCoreApplication::translate("MainWindow", "the time stamps do not increase at record %1: a "
+                                                                "conversion stops at the first record whose time "
+                                                                "stamp lies past the duration")
+                          .arg(at + 1);
+    }
+    file.close();
+    file.setFileName(name);
+    return warning;
+}
+
 QString summaryText(const SwapFileInfo &info, const QLocale *locale)
 {
     if (!info.valid)

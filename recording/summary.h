@@ -50,6 +50,14 @@ QString headerRefusalReason(ErrorCode code, const RecordingHeader &h, qint64 fil
 // whole record; it may be incomplete".
 QString incompleteNote(qint64 trailingBytes);
 
+// A warning on the time stamps of the recording in `file` (named, not
+// open), from its first and last few records, translated in context
+// "MainWindow": the last one is 0 (the duration is 0, so a conversion stops
+// after the first records), or they do not increase (a conversion stops at
+// the first record whose stamp lies past the duration). Empty when they
+// look right or cannot be read.
+QString stampWarning(QFile &file);
+
 // The summary panel's text (with the note above for a cut recording), captions translated in context "MainWindow"
 // (English where no translator is installed). Empty for an invalid summary.
 // Without a locale the numbers and the start time take the fixed forms that

@@ -14,8 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// A child with a file-size limit, as on a disk that fills up; SIGXFSZ is
-// ignored so that the write fails with EFBIG instead of killing the child.
+// A child with a file-size limit (ulimit -f). SIGXFSZ keeps its default
+// action: the program itself must ignore it for the write to fail with
+// EFBIG instead of killing it.
 class LimitedProcess : public QProcess {
 public:
     qint64 fileSizeLimit = -1;
@@ -24,7 +25,6 @@ protected:
     void setupChildProcess() override
     {
         if (fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
             const rlimit lim = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &lim);
         }

@@ -49,6 +49,7 @@ class TestConvertFaults : public QObject
 
     QTemporaryDir dir;
     QString big; // shared, read-only for all but the truncation case
+    QString small; // 101 records, converted after big in a batch
 
     QString makeDir(const QString &name)
     {
@@ -63,39 +64,49 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         big = dir.filePath(QStringLiteral("big.vorun"));
         QVERIFY(writeSyntheticRecording(big, kBigRecords, 3, 0x07, 1, 1765000000000));
+        small = dir.filePath(QStringLiteral("small.vorun"));
+        QVERIFY(writeSyntheticRecording(small, 101, 3, 0x07, 1, 1765000000000));
     }
 
-    // The disk fills up while the output is written: for CSV while lines
-    // stream; for XLSX while rows stream into the workbook's temporary data
-    // (code 6) or when the package is saved (code 4).
-    void diskFull_data()
+    // A file size limit (ulimit -f) below the output: refused before the
+    // walk where the output's size is known (CSV, MAT, HDF5), met by a
+    // write for a workbook. Either way "File too large", the earlier output
+    // kept, no temporary left, and the next file of the batch converted;
+    // never the signal's death (153) nor a crash at exit (139).
+    void fileSizeLimit_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<qint64>("limit");
-        QTest::addColumn<QByteArrayList>("messages");
-        QTest::newRow("csv") << "csv" << qint64(3 << 20) << QByteArrayList{"Failed to write to file"};
-        const QByteArrayList xlsx{"Failed to write to file", "Can't save file"};
-        QTest::newRow("xlsx, small limit") << "xlsx" << qint64(64 << 10) << xlsx;
-        QTest::newRow("xlsx, large limit") << "xlsx" << qint64(3 << 20) << xlsx;
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray before("Can't create output file: File too large");
+        const QByteArray during("Failed to write to file: File too large");
+        QTest::newRow("csv") << "csv" << qint64(3 << 20) << before;
+        QTest::newRow("mat") << "mat" << qint64(3 << 20) << before;
+        QTest::newRow("h5") << "h5" << qint64(3 << 20) << before;
+        QTest::newRow("h5, compressed") << "h5 -c" << qint64(3 << 20) << before;
+        QTest::newRow("xlsx, small limit") << "xlsx" << qint64(64 << 10) << during;
+        QTest::newRow("xlsx, large limit") << "xlsx" << qint64(3 << 20) << during;
     }
-    void diskFull()
+    void fileSizeLimit()
     {
         QFETCH(QString, format);
         QFETCH(qint64, limit);
-        QFETCH(QByteArrayList, messages);
-        const QString out = makeDir(QStringLiteral("full-") + QString::number(limit) + format);
+        QFETCH(QByteArray, message);
+        const bool compress = format.endsWith(QLatin1String(" -c"));
+        format = format.section(QLatin1Char(' '), 0, 0);
+        const QString out = makeDir(QStringLiteral("limit-") + QString::number(limit) + QTest::currentDataTag());
         const QString target = out + QStringLiteral("/big.") + format;
         QVERIFY(writeFile(target, kEarlier));
-        const Run r = runConvert(QStringList{QStringLiteral("--quiet"), QStringLiteral("--format"), format}
-                                     + sheetSize(format, 50) + QStringList{QStringLiteral("--output-dir"), out, big},
-                                 limit);
+        QStringList args = QStringList{QStringLiteral("--quiet"), QStringLiteral("--format"), format}
+            + sheetSize(format, 50)
+            + QStringList{QStringLiteral("--output-dir"), out, QStringLiteral("--jobs"), QStringLiteral("1"), big, small};
+        if (compress)
+            args.prepend(QStringLiteral("--compress"));
+        const Run r = runConvert(args, limit);
         QCOMPARE(r.exitCode, 1);
-        bool known = false;
-        for (const QByteArray &m : messages)
-            known = known || r.err == big.toLocal8Bit() + ": " + m + '\n';
-        QVERIFY2(known, r.err.constData());
+        QCOMPARE(r.err, big.toLocal8Bit() + ": " + message + '\n');
         QCOMPARE(readAll(target), kEarlier);
-        QCOMPARE(entries(out), QStringList{QFileInfo(target).fileName()});
+        QCOMPARE(entries(out), (QStringList{QFileInfo(target).fileName(), QStringLiteral("small.") + format}));
     }
 
     // A duration block holding NaN or a value beyond 64 bits converts like

@@ -87,20 +87,19 @@ private Q_SLOTS:
         dir = nullptr;
     }
 
-    void diskFull_data()
+    void fileSizeLimit_data()
     {
         QTest::addColumn<bool>("xlsx");
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<int>("sheetSize");
         QTest::addColumn<QList<int>>("codes");
-        // The workbook streams on worker threads: the failure shows either
-        // while rows are added (6) or, when the walk ends first, at the save
-        // (4).
-        QTest::newRow("csv") << false << qint64(1 << 20) << 100 << QList<int>{6};
-        QTest::newRow("xlsx, one sheet") << true << qint64(16 << 10) << 100 << QList<int>{6, 4};
-        QTest::newRow("xlsx, two sheets") << true << qint64(1 << 20) << 10 << QList<int>{6, 4};
+        // A CSV whose size is known is refused before the walk (3); a
+        // workbook meets the limit while rows are added or at the save (6).
+        QTest::newRow("csv") << false << qint64(1 << 20) << 100 << QList<int>{3};
+        QTest::newRow("xlsx, one sheet") << true << qint64(16 << 10) << 100 << QList<int>{6};
+        QTest::newRow("xlsx, two sheets") << true << qint64(1 << 20) << 10 << QList<int>{6};
     }
-    void diskFull()
+    void fileSizeLimit()
     {
         QFETCH(bool, xlsx);
         QFETCH(qint64, limit);
@@ -120,8 +119,10 @@ private Q_SLOTS:
             w.on_start();
         }
         QVERIFY2(codes.contains(w.errorCode), qPrintable(QString::number(w.errorCode)));
-        const QString message = w.errorCode == 6 ? QStringLiteral("Failed to write to file") : QStringLiteral("Can't save file");
-        QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1</font>").arg(message.toHtmlEscaped()));
+        const QString message = w.errorCode == 6 ? QStringLiteral("Failed to write to file")
+                                                 : QStringLiteral("Can't create output file");
+        QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>Oops! Something went wrong. %1: File too large</font>")
+                                  .arg(message.toHtmlEscaped()));
         QCOMPARE(readAll(output), kEarlier);
         QCOMPARE(entries(), before);
         windowGoesOn(w);

@@ -80,16 +80,17 @@ private Q_SLOTS:
         QVERIFY(fullSize > (4 << 20));
     }
 
-    void diskFull_data()
+    void fileSizeLimit_data()
     {
         QTest::addColumn<int>("margin"); // limit below the whole workbook's size
         QTest::addColumn<QByteArray>("message");
         // The sheet data cannot stream out: the walk stops.
-        QTest::newRow("while streaming") << int(fullSize - (2 << 20)) << QByteArray("Failed to write to file");
+        QTest::newRow("while streaming") << int(fullSize - (2 << 20))
+                                         << QByteArray("Failed to write to file: File too large");
         // The rows streamed out, but the package does not fit.
-        QTest::newRow("while saving") << 600 << QByteArray("Can't save file");
+        QTest::newRow("while saving") << 600 << QByteArray("Failed to write to file: File too large");
     }
-    void diskFull()
+    void fileSizeLimit()
     {
         QFETCH(int, margin);
         QFETCH(QByteArray, message);
