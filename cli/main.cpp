@@ -269,6 +269,7 @@ int convertAll(const CliOptions &cli)
         }
         if (cli.info) {
             f.info += vorun::summaryText(summary);
+            QFile file(f.path());
             const QString stamps = vorun::stampWarning(file);
             if (!stamps.isEmpty())
                 f.info += QStringLiteral("Warning: ") + stamps + QLatin1Char('\n');

@@ -245,17 +245,17 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
     }
     const bool byName = options.format == OutputFormat::Mat || options.format == OutputFormat::H5;
     AtomicOutput out(output, byName ? AtomicOutput::Named : AtomicOutput::Unnamed);
-    if (const ErrorCode code = out.open()) {
-        ConvertResult r;
-        r.code = code;
-        r.detail = out.refusal();
-        return r;
-    }
     const QString room = roomRefusal(recording, output, options);
     if (!room.isEmpty()) {
         ConvertResult r;
         r.code = CantCreateOutputFile;
         r.detail = room;
+        return r;
+    }
+    if (const ErrorCode code = out.open()) {
+        ConvertResult r;
+        r.code = code;
+        r.detail = out.refusal();
         return r;
     }
     ConvertResult r;

@@ -168,7 +168,9 @@ private Q_SLOTS:
         QVERIFY(writeFile(out + QStringLiteral("/cut.csv"), kEarlier));
 
         QProcess p;
-        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--quiet"), QStringLiteral("--output-dir"), out, rec, next});
+        // One file at a time: the first output seen is the cut one's.
+        p.start(QStringLiteral(VORUN_CONVERT), {QStringLiteral("--quiet"), QStringLiteral("--jobs"), QStringLiteral("1"),
+                                                QStringLiteral("--output-dir"), out, rec, next});
         QVERIFY(p.waitForStarted());
         // Stopped as soon as its first block is out, so the cut lands in the
         // middle of the walk whatever the machine's speed.
