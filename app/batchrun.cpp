@@ -40,6 +40,8 @@ void BatchRun::run(const Convert &convert, const std::function<bool()> &stop)
         if (r.outcome == Outcome::Written) {
             written[i] = true;
             ++written_;
+            if (!r.note.isEmpty())
+                trouble_ << Trouble{name, r.note, true};
         } else {
             trouble_ << Trouble{name, r.outcome == Outcome::Canceled ? QString() : r.failure};
         }
@@ -51,7 +53,7 @@ void BatchRun::run(const Convert &convert, const std::function<bool()> &stop)
 bool BatchRun::anyFailed() const
 {
     for (const Trouble &t : trouble_)
-        if (!t.message.isEmpty())
+        if (!t.message.isEmpty() && !t.written)
             return true;
     return false;
 }
@@ -59,10 +61,12 @@ bool BatchRun::anyFailed() const
 QString BatchRun::summaryText() const
 {
     const int total = int(run_.files.size());
-    int failed = 0;
-    for (const Trouble &t : trouble_)
-        failed += t.message.isEmpty() ? 0 : 1;
-    const int canceled = trouble_.size() - failed;
+    int failed = 0, canceled = 0, noted = 0;
+    for (const Trouble &t : trouble_) {
+        noted += t.written ? 1 : 0;
+        failed += t.message.isEmpty() || t.written ? 0 : 1;
+        canceled += t.message.isEmpty() ? 1 : 0;
+    }
     QString text = total == 1
         ? QCoreApplication::translate("MainWindow", "Converted %1 of %n recording", nullptr, total)
         : QCoreApplication::translate("MainWindow", "Converted %1 of %n recordings", nullptr, total);
@@ -74,7 +78,7 @@ QString BatchRun::summaryText() const
         parts << QCoreApplication::translate("MainWindow", "%n canceled", nullptr, canceled);
     if (!parts.isEmpty())
         text += QLatin1String("; ") + parts.join(QLatin1String(", "));
-    const int notStarted = total - written_ - trouble_.size();
+    const int notStarted = total - written_ - (trouble_.size() - noted);
     if (notStarted > 0)
         text += QLatin1String("; ") + QCoreApplication::translate("MainWindow", "%n not started", nullptr, notStarted);
     return text;

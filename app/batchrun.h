@@ -21,6 +21,7 @@ public:
     struct FileResult {
         Outcome outcome = Outcome::Failed;
         QString failure;       // the message of a failure
+        QString note;          // written, but the walk was cut short: why
         bool stopBatch = false; // the user stopped the batch during this file
     };
     // Converts one file of the plan; `index` counts from 1 of `count`.
@@ -45,13 +46,14 @@ public:
     QString outputFolder() const { return outputFolder_; }
 
     // The Details window: each file that failed or was cancelled, with its
-    // message.
+    // message, and each written one with a note (its walk cut short).
     void showDetails(QWidget *parent);
 
 private:
     struct Trouble {
         QString file;
         QString message; // empty: cancelled
+        bool written = false; // a note on a written file, not a failure
     };
     vorun::RunPlan run_;
     QString outputFolder_;

@@ -619,6 +619,7 @@ BatchRun::FileResult MainWindow::convertPlanned(const vorun::PlannedFile &file, 
         result.stopBatch = swapFile.stopBatch;
         if (ok) {
             result.outcome = BatchRun::Outcome::Written;
+            result.note = vorun::stampStopNote(swapFile.result, interfaceLocale());
             showWritten(file.output, swapFile.result);
         } else if (swapFile.canceled) {
             result.outcome = BatchRun::Outcome::Canceled;
@@ -680,8 +681,14 @@ void MainWindow::showWritten(const QString &output, const vorun::ConvertResult &
     const bool limited = result.sheetLimitReached;
     const qint64 sheets = result.sheets;
     const double stoppedAt = result.stoppedAt, rangeEnd = result.rangeEnd;
-    setStatus([this, output, limited, sheets, stoppedAt, rangeEnd] {
+    // A time stamp past the duration ended the walk: said as the sheet
+    // limit is.
+    const vorun::ConvertResult cut = result;
+    setStatus([this, output, limited, sheets, stoppedAt, rangeEnd, cut] {
         QString note;
+        const QString stamp = vorun::stampStopNote(cut, interfaceLocale());
+        if (!stamp.isEmpty())
+            note = QStringLiteral("<font color='#a05a00'>%1</font>").arg(stamp.toHtmlEscaped());
         if (limited) {
             // Written, but not all of the range: said above the path.
             // Two texts, so that English reads right for one sheet too.
@@ -690,7 +697,8 @@ void MainWindow::showWritten(const QString &output, const vorun::ConvertResult &
                 (n == 1 ? tr("Stopped after %n sheet at %1 s of %2 s; raise Max. sheets", nullptr, n)
                         : tr("Stopped after %n sheets at %1 s of %2 s; raise Max. sheets", nullptr, n))
                     .arg(QString::number(stoppedAt, 'g', 10), QString::number(rangeEnd, 'g', 10));
-            note = QStringLiteral("<font color='#a05a00'>%1</font>").arg(text.toHtmlEscaped());
+            note += (note.isEmpty() ? QString() : QStringLiteral("<br>"))
+                + QStringLiteral("<font color='#a05a00'>%1</font>").arg(text.toHtmlEscaped());
         }
         ui->labelStatus->showPath(QStringLiteral("green"), output, note);
     });

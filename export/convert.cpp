@@ -90,6 +90,9 @@ void takePass(ConvertResult &r, const PassResult &p)
 struct Room {
     qint64 disk = 0;
     qint64 size = 0;
+    // A sample scaled up (CSV): a little off either way, so only an output
+    // clearly past the room is refused before the walk.
+    qint64 slack = 0;
 };
 
 Room roomFor(const QString &recording, const Attributes &options)
@@ -101,9 +104,8 @@ Room roomFor(const QString &recording, const Attributes &options)
     if (!e.valid || e.incomplete() || e.rows <= 0)
         return room;
     if (options.format == OutputFormat::Csv) {
-        // A sample scaled up: a little off either way, so only an output
-        // clearly past the room is refused before the walk.
-        room.disk = room.size = e.bytes - e.bytes / 50;
+        room.disk = room.size = e.bytes;
+        room.slack = e.bytes / 50;
         return room;
     }
     QFile file(recording);
@@ -125,7 +127,7 @@ QString roomRefusal(const QString &recording, const QString &output, const Attri
 {
     const Room room = roomFor(recording, options);
     const qint64 limit = fileSizeLimit();
-    if (limit >= 0 && room.size > limit)
+    if (limit >= 0 && room.size - room.slack > limit)
         return tooLarge();
     struct statvfs fs;
     const QByteArray folder = encodeFileName(QFileInfo(output).absolutePath());
@@ -133,7 +135,7 @@ QString roomRefusal(const QString &recording, const QString &output, const Attri
         return QString();
     // Root may use the blocks the file system keeps back from others.
     const qint64 free = qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize);
-    if (room.disk <= free)
+    if (room.disk - room.slack <= free)
         return QString();
     const QLocale locale;
     return QCoreApplication::translate("MainWindow", "Not enough free space for the output (needs ≈ %1, %2 free)")
@@ -245,17 +247,18 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
     }
     const bool byName = options.format == OutputFormat::Mat || options.format == OutputFormat::H5;
     AtomicOutput out(output, byName ? AtomicOutput::Named : AtomicOutput::Unnamed);
+    if (const ErrorCode code = out.open()) {
+        ConvertResult r;
+        r.code = code;
+        r.detail = out.refusal();
+        return r;
+    }
+    // After the refusals of a folder that takes no output at all.
     const QString room = roomRefusal(recording, output, options);
     if (!room.isEmpty()) {
         ConvertResult r;
         r.code = CantCreateOutputFile;
         r.detail = room;
-        return r;
-    }
-    if (const ErrorCode code = out.open()) {
-        ConvertResult r;
-        r.code = code;
-        r.detail = out.refusal();
         return r;
     }
     ConvertResult r;

@@ -53,6 +53,7 @@ private slots:
     void emptyRange_data();
     void emptyRange();
     void sheetLimitNote();
+    void stampStopNote();
     void cancel_data();
     void cancel();
     void cancelWhileSaving_data();
@@ -386,6 +387,34 @@ void TestDriver::sheetLimitNote()
     child<QSpinBox>(w, "spinBoxMaxSheets")->setValue(4);
     w.on_start();
     QCOMPARE(statusOf(w), QStringLiteral("<font color='green'>%1</font>").arg(path("rec.xlsx")));
+}
+
+void TestDriver::stampStopNote()
+{
+    // A time stamp past the duration ends the walk: the output is written,
+    // and the status says where it stopped above the path; a batch counts
+    // the file as written and lists the note in Details.
+    RecordingBuilder glitch;
+    glitch.channels(1, 0x01).ramp(50).record(1e9, {1.0}).ramp(50, 0.0051);
+    QVERIFY(glitch.writeTo(path("a.vorun")));
+    QVERIFY(writeRamp(path("b.vorun"), 30));
+    const QString note = QStringLiteral("stopped at record 51 of 101: its time stamp (1e+09 s) lies past the "
+                                        "recording's duration (0.01 s)");
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("a.vorun"));
+    w.on_start();
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='#a05a00'>%1</font><br><font color='green'>%2</font>")
+                              .arg(note, path("a.csv")));
+    QCOMPARE(read(path("a.csv")).count('\n'), 51);
+
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    w.on_batch();
+    QVERIFY2(statusOf(w).startsWith("<font color='green'>Converted 2 of 2 recordings</font>"), qPrintable(statusOf(w)));
+    QVERIFY2(statusOf(w).contains("'details'"), qPrintable(statusOf(w)));
+    QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, QStringLiteral("details")));
+    auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
+    QVERIFY(details);
+    QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("a.vorun: ") + note);
 }
 
 void TestDriver::cancel_data()

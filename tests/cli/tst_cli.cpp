@@ -371,6 +371,85 @@ private Q_SLOTS:
         QVERIFY2(r.out.contains("\xE2\x89\x88 998 lines, "), r.out.constData());
     }
 
+    // A time stamp past the duration ends the walk (the rows written are
+    // right, so the exit status is 0), and the cut is said on stderr with
+    // --quiet too, in every format: a glitch in the middle, a last stamp
+    // of 0 (a duration of 0), and a glitch at the start of a row of means.
+    void stampStop_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<int>("lines"); // of the CSV
+        const QByteArray glitch("stopped at record 5,001 of 100,001: its time stamp (1e+09 s) lies past the "
+                                "recording's duration (10 s)");
+        const QByteArray zero("stopped at record 2 of 100,001: its time stamp (0.0001 s) lies past the "
+                              "recording's duration (0 s)");
+        for (const char *format : {"csv", "xlsx", "mat", "h5"}) {
+            const QStringList f{QStringLiteral("--format"), QString::fromLatin1(format)};
+            QTest::addRow("%s, glitch", format) << "glitch" << f << glitch << 5001;
+            QTest::addRow("%s, last stamp 0", format) << "zero" << f << zero << 2;
+        }
+        QTest::newRow("csv, averaged") << "glitch" << QStringList{QStringLiteral("--average"), QStringLiteral("0.01")}
+                                       << glitch << 51;
+        QTest::newRow("csv, nothing cut") << "whole" << QStringList() << QByteArray() << 100001;
+    }
+    void stampStop()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, note);
+        QFETCH(int, lines);
+        RecordingBuilder b;
+        b.channels(1, 0x01);
+        if (fixture == QLatin1String("glitch"))
+            b.ramp(5000).record(1e9, {1.0}).ramp(95000, 0.5001);
+        else if (fixture == QLatin1String("zero"))
+            b.ramp(100000).record(0.0, {1.0});
+        else
+            b.ramp(100001);
+        const QString folder = dir.filePath(QStringLiteral("stamps/") + QTest::currentDataTag());
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/r.vorun");
+        QVERIFY(b.writeTo(path));
+        const CliRun r = runConvert(QStringList{QStringLiteral("--quiet")} + options + QStringList{path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, note.isEmpty() ? QByteArray() : path.toUtf8() + ": " + note + '\n');
+        if (options.value(0) != QLatin1String("--format") || options.value(1) == QLatin1String("csv"))
+            QCOMPARE(readAll(folder + QStringLiteral("/r.csv")).count('\n'), lines);
+    }
+
+    // --info looks at the first and last records' stamps: a stamp that does
+    // not increase, or a last one of 0, would cut a conversion short.
+    void infoStampWarning_data()
+    {
+        QTest::addColumn<QList<double>>("stamps");
+        QTest::addColumn<QByteArray>("warning");
+        QTest::newRow("increasing") << QList<double>{0, 0.0001, 0.0002, 0.0003} << QByteArray();
+        QTest::newRow("last is 0") << QList<double>{0, 0.0001, 0.0002, 0}
+                                   << QByteArray("Warning: the last record's time stamp is 0 s: a conversion stops "
+                                                 "after the first records\n");
+        QTest::newRow("repeated at the start")
+            << QList<double>{0, 0.0001, 0.0001, 0.0003}
+            << QByteArray("Warning: the time stamps do not increase at record 3: a conversion stops at the first "
+                          "record whose time stamp lies past the duration\n");
+    }
+    void infoStampWarning()
+    {
+        QFETCH(QList<double>, stamps);
+        QFETCH(QByteArray, warning);
+        RecordingBuilder b;
+        b.channels(1, 0x01);
+        for (const double t : stamps)
+            b.record(t, {1.0});
+        const QString path = write(b, QStringLiteral("stampinfo/") + QTest::currentDataTag() + QStringLiteral(".vorun"));
+        const CliRun r = runConvert({QStringLiteral("--info"), path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.contains("Warning:"), !warning.isEmpty());
+        if (!warning.isEmpty())
+            QVERIFY2(r.out.contains(warning), r.out.constData());
+    }
+
     void info()
     {
         const QString path = write(small(), QStringLiteral("info/a.vorun"));

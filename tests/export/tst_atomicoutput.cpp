@@ -189,6 +189,62 @@ private Q_SLOTS:
         QCOMPARE(entries(work), setup == QLatin1String("readonly") ? QStringList{QStringLiteral("out.csv")} : before);
     }
 
+    // Refusals that would otherwise come only at the rename, after the whole
+    // conversion: a name longer than the file system takes, and another
+    // user's file at the name in a sticky folder (as /tmp), which only its
+    // owner or the folder's may replace. Both say why; nothing is created.
+    void refusesWithReason_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("name too long") << "long"
+                                       << "the name is longer than the file system allows (256 bytes, at most 255)";
+        QTest::newRow("another user's file in a sticky folder")
+            << "sticky" << "another user's file has this name in a folder where only its owner may replace it";
+    }
+    void refusesWithReason()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
+        const QString work = dir.filePath(QStringLiteral("reason-") + setup);
+        QVERIFY(QDir().mkpath(work));
+        if (setup == QLatin1String("long")) {
+            const QString target = work + QLatin1Char('/') + QString(252, QLatin1Char('n')) + QStringLiteral(".csv");
+            for (const int kind : {int(AtomicOutput::Unnamed), int(AtomicOutput::Named)}) {
+                AtomicOutput out(target, AtomicOutput::Kind(kind));
+                QCOMPARE(int(out.open()), int(vorun::CantCreateOutputFile));
+                QCOMPARE(out.refusal(), reason);
+            }
+            QCOMPARE(entries(work), QStringList());
+            return;
+        }
+        if (::geteuid() != 0)
+            QSKIP("needs root to give the file and the folder other owners");
+        // The folder is root's and sticky, the file nobody's, the run a
+        // third user's.
+        const QString target = work + QStringLiteral("/out.csv");
+        QVERIFY(::chmod(QFile::encodeName(work).constData(), 01777) == 0);
+        QVERIFY(writeFile(target, "earlier\n"));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+        QVERIFY(::chown(QFile::encodeName(target).constData(), kNobody, kNobody) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(kNobody - 1) != 0 || ::setuid(kNobody - 1) != 0)
+                ::_exit(100);
+            AtomicOutput out(target);
+            const int code = out.open();
+            ::_exit(code == vorun::CantCreateOutputFile && out.refusal() == reason ? 0 : 101);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(readAll(target), QByteArray("earlier\n"));
+        QCOMPARE(entries(work), QStringList{QStringLiteral("out.csv")});
+        // The file's owner replaces it.
+        QCOMPARE(writeAtomically(target, "new\n"), 0);
+    }
+
     // Abandoned by hand, by the destructor, or removed by a signal handler:
     // the earlier file and nothing else stays.
     void abandons_data()
@@ -270,6 +326,34 @@ private Q_SLOTS:
         QCOMPARE(live.device().write("new\n"), qint64(4));
         QCOMPARE(int(live.commit()), 0);
         QCOMPARE(entries(work), QStringList{QStringLiteral("out.h5")});
+        QCOMPARE(readAll(target), QByteArray("new\n"));
+    }
+
+    // An unnamed output that replaces an earlier file is named beside it
+    // for a moment, between its link and its rename: under the name made
+    // from the target's, so that what a run killed there left (a temporary
+    // without its lock, as a killed named run leaves) goes with the next
+    // replacing run of the same output.
+    void staleTemporaryOnReplace()
+    {
+        const QString work = dir.filePath(QStringLiteral("stale-replace"));
+        QVERIFY(QDir().mkpath(work));
+        const QString target = work + QStringLiteral("/out.csv");
+        QVERIFY(writeFile(target, "earlier\n"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            AtomicOutput out(target, AtomicOutput::Named);
+            if (out.open() != 0 || ::write(out.handle(), "a full-size temporary", 21) != 21)
+                ::_exit(1);
+            ::raise(SIGKILL);
+            ::_exit(2);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(entries(work).size(), 2);
+        QCOMPARE(writeAtomically(target, "new\n"), 0);
+        QCOMPARE(entries(work), QStringList{QStringLiteral("out.csv")});
         QCOMPARE(readAll(target), QByteArray("new\n"));
     }
 };

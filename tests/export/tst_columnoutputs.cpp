@@ -4,6 +4,7 @@
 // failures: a folder that is not there, a disk that fills up.
 
 #include "export/averagesink.h"
+#include "export/h5file.h"
 #include "export/h5sink.h"
 #include "export/matsink.h"
 #include "recording/attributes.h"
@@ -511,6 +512,55 @@ private Q_SLOTS:
         signal(SIGXFSZ, oldHandler);
         QVERIFY(!r.ok);
         QCOMPARE(r.code, code);
+    }
+
+    // The room a writer reserves before the walk holds the whole file the
+    // library makes (so none of its writes meets a full disk), and not much
+    // more (so an output that fits the disk is not refused): one chunk, many
+    // chunks with a last one part full, a column each, ten columns.
+    void reserveHoldsTheFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<double>("average"); // with minima and maxima
+        for (const char *format : {"mat", "h5"}) {
+            for (const int records : {1, 650, 65537, 400001})
+                for (const int channels : {0, 3})
+                    QTest::addRow("%s, %d records, %d channels", format, records, channels)
+                        << format << records << channels << 0.0;
+            QTest::addRow("%s, ten columns", format) << format << 200001 << 3 << 0.0002;
+        }
+    }
+    void reserveHoldsTheFile()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, records);
+        QFETCH(int, channels);
+        QFETCH(double, average);
+        const QString recording = dir.filePath(QStringLiteral("reserve.vorun"));
+        QVERIFY(writeSyntheticRecording(recording, records, qint8(channels), quint8((1 << channels) - 1), 1,
+                                        1765000000000));
+        Attributes a;
+        a.averageSeconds = average;
+        a.averageMinMax = average > 0;
+        const QString out = dir.filePath(QStringLiteral("reserve.") + format);
+        QFile::remove(out);
+        auto sink = sinkFor(format, out, a, recording);
+        AveragingSink rows(*sink, a.averageSeconds, true);
+        QFile in(recording);
+        PassContext ctx;
+        const PassResult r = average > 0 ? runPass(in, a, rows, nullptr, ctx) : runPass(in, a, *sink, nullptr, ctx);
+        sink.reset();
+        QVERIFY(r.ok);
+        const qint64 held = AveragingSink::rowsOf(records, average, 1);
+        const int columns = 1 + channels * (average > 0 ? 3 : 1);
+        const qint64 chunk = format == QLatin1String("h5") ? qMin<qint64>(held, ColumnSink::kBlockRecords)
+                                                           : matChunkRows(held);
+        const qint64 reserve = reserveFor(held, columns, chunk);
+        const qint64 size = QFileInfo(out).size();
+        QVERIFY2(size <= reserve, qPrintable(QStringLiteral("%1 > %2").arg(size).arg(reserve)));
+        QVERIFY2(reserve - size < (128 << 10), qPrintable(QStringLiteral("%1 for %2").arg(reserve).arg(size)));
     }
 
     void fullDisk_data()

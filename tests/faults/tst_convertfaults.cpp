@@ -109,6 +109,56 @@ private Q_SLOTS:
         QCOMPARE(entries(out), (QStringList{QFileInfo(target).fileName(), QStringLiteral("small.") + format}));
     }
 
+    // A small file system (a tmpfs of 800 KiB in a user and mount namespace,
+    // where the system allows one): an output whose size is known before the
+    // walk and that the disk has no room for is refused at once, saying how
+    // much it needs; one that fits is written, MAT and HDF5 included, whose
+    // writers reserve the room the library needs and no more.
+    void freeSpace_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QByteArray>("needs"); // empty: written
+        // Outputs of 56 and 37 kB.
+        QTest::newRow("mat, fits") << "mat" << 650 << QByteArray();
+        QTest::newRow("h5, fits") << "h5" << 650 << QByteArray();
+        // The CSV's estimate; the room MAT and HDF5 reserve.
+        QTest::newRow("csv, past the room") << "csv" << 60000 << QByteArray("1.97 MB");
+        QTest::newRow("mat, past the room") << "mat" << 60000 << QByteArray("2.07 MB");
+        QTest::newRow("h5, past the room") << "h5" << 60000 << QByteArray("2.02 MB");
+    }
+    void freeSpace()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, records);
+        QFETCH(QByteArray, needs);
+        const QString mount = makeDir(QStringLiteral("room-%1-%2").arg(format).arg(records));
+        const QString script = QStringLiteral("mount -t tmpfs -o size=800k none \"$1\" || exit 99; out=$1; shift; "
+                                              "\"$@\"; rc=$?; ls -A \"$out\"; exit $rc");
+        const QString rec = makeDir(QStringLiteral("room-in")) + QStringLiteral("/r%1.vorun").arg(records);
+        QVERIFY(QFile::exists(rec) || writeSyntheticRecording(rec, records, 3, 0x07, 1, 1765000000000));
+        QProcess p;
+        p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                            QStringLiteral("sh"), mount, QStringLiteral(VORUN_CONVERT),
+                                            QStringLiteral("--quiet"), QStringLiteral("--format"), format,
+                                            QStringLiteral("--output-dir"), mount, rec});
+        QVERIFY(p.waitForFinished(60000));
+        if (p.exitCode() == 99)
+            QSKIP("no user and mount namespaces here for a small file system");
+        const QByteArray err = p.readAllStandardError();
+        const QByteArray listed = p.readAllStandardOutput();
+        if (needs.isEmpty()) {
+            QCOMPARE(p.exitCode(), 0);
+            QCOMPARE(err, QByteArray());
+            QCOMPARE(listed, QFileInfo(rec).completeBaseName().toUtf8() + '.' + format.toUtf8() + '\n');
+            return;
+        }
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(err, rec.toUtf8() + ": Can't create output file: Not enough free space for the output (needs "
+                          "\xE2\x89\x88 " + needs + ", 819 kB free)\n");
+        QCOMPARE(listed, QByteArray());
+    }
+
     // A duration block holding NaN or a value beyond 64 bits converts like
     // any other recording (NaN and huge never stop the walk, a negative one
     // stops it before the first record).
