@@ -686,9 +686,11 @@ void MainWindow::showWritten(const QString &output, const vorun::ConvertResult &
     const vorun::ConvertResult cut = result;
     setStatus([this, output, limited, sheets, stoppedAt, rangeEnd, cut] {
         QString note;
-        const QString stamp = vorun::stampStopNote(cut, interfaceLocale());
-        if (!stamp.isEmpty())
+        QString stamp = vorun::stampStopNote(cut, interfaceLocale());
+        if (!stamp.isEmpty()) {
+            stamp[0] = stamp.at(0).toUpper(); // a sentence of its own here
             note = QStringLiteral("<font color='#a05a00'>%1</font>").arg(stamp.toHtmlEscaped());
+        }
         if (limited) {
             // Written, but not all of the range: said above the path.
             // Two texts, so that English reads right for one sheet too.

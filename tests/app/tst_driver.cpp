@@ -403,8 +403,8 @@ void TestDriver::stampStopNote()
     MainWindow w;
     child<QLineEdit>(w, "lineEditName")->setText(path("a.vorun"));
     w.on_start();
-    QCOMPARE(statusOf(w), QStringLiteral("<font color='#a05a00'>%1</font><br><font color='green'>%2</font>")
-                              .arg(note, path("a.csv")));
+    QCOMPARE(statusOf(w), QStringLiteral("<font color='#a05a00'>S%1</font><br><font color='green'>%2</font>")
+                              .arg(note.mid(1), path("a.csv")));
     QCOMPARE(read(path("a.csv")).count('\n'), 51);
 
     w.setFolderChooser([&](const QString &) { return dir->path(); });
