@@ -549,6 +549,34 @@
         <source>the sample period is %1</source>
         <translation>период дискретизации равен %1</translation>
     </message>
+    <message>
+        <source>the last record&apos;s time stamp is 0 s: a conversion stops after the first records</source>
+        <translation>отметка времени последней записи равна 0 с: преобразование остановится после первых записей</translation>
+    </message>
+    <message>
+        <source>the time stamps do not increase at record %1: a conversion stops at the first record whose time stamp lies past the duration</source>
+        <translation>отметки времени не возрастают на записи %1: преобразование остановится на первой записи, отметка времени которой лежит за длительностью</translation>
+    </message>
+    <message>
+        <source>the name is longer than the file system allows (%1 bytes, at most %2)</source>
+        <translation>имя длиннее, чем допускает файловая система (%1 байт, не более %2)</translation>
+    </message>
+    <message>
+        <source>another user&apos;s file has this name in a folder where only its owner may replace it</source>
+        <translation>файл другого пользователя с этим именем лежит в папке, где заменить его может только владелец</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>Not enough free space for the output (needs ≈ %1, %2 free)</source>
+        <translation>Недостаточно свободного места для результата (нужно ≈ %1, свободно %2)</translation>
+    </message>
+    <message>
+        <source>stopped at record %1 of %2: its time stamp (%3 s) lies past the recording&apos;s duration (%4 s)</source>
+        <translation>остановлено на записи %1 из %2: её отметка времени (%3 с) лежит за длительностью записи (%4 с)</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -549,6 +549,34 @@
         <source>the sample period is %1</source>
         <translation>період дискретизації дорівнює %1</translation>
     </message>
+    <message>
+        <source>the last record&apos;s time stamp is 0 s: a conversion stops after the first records</source>
+        <translation>позначка часу останнього запису дорівнює 0 с: перетворення зупиниться після перших записів</translation>
+    </message>
+    <message>
+        <source>the time stamps do not increase at record %1: a conversion stops at the first record whose time stamp lies past the duration</source>
+        <translation>позначки часу не зростають на записі %1: перетворення зупиниться на першому записі, позначка часу якого лежить за тривалістю</translation>
+    </message>
+    <message>
+        <source>the name is longer than the file system allows (%1 bytes, at most %2)</source>
+        <translation>ім’я довше, ніж дозволяє файлова система (%1 байт, не більше %2)</translation>
+    </message>
+    <message>
+        <source>another user&apos;s file has this name in a folder where only its owner may replace it</source>
+        <translation>файл іншого користувача з цим ім’ям лежить у теці, де замінити його може лише власник</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл завеликий</translation>
+    </message>
+    <message>
+        <source>Not enough free space for the output (needs ≈ %1, %2 free)</source>
+        <translation>Недостатньо вільного місця для результату (потрібно ≈ %1, вільно %2)</translation>
+    </message>
+    <message>
+        <source>stopped at record %1 of %2: its time stamp (%3 s) lies past the recording&apos;s duration (%4 s)</source>
+        <translation>зупинено на записі %1 з %2: його позначка часу (%3 с) лежить за тривалістю запису (%4 с)</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
