@@ -259,10 +259,6 @@ vorun::ErrorCode PreviewWindow::saveImage(const QString &path, QSize size)
     if (size.isEmpty())
         size = plot_->size();
     plot_->setTitle(RecordingPlot::imageTitle(fileName_, overview_.header()));
-    // Columns for the image's own width, so that each of its pixel columns
-    // holds its exact extremes.
-    const int columns = qMax(1, plot_->canvas()->width() + size.width() - plot_->width());
-    plot_->showSpan(t0_, t1_, columns);
     const vorun::ErrorCode code = plot_->saveImage(path, size);
     plot_->setTitle(QString());
     redraw();

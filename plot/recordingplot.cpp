@@ -190,8 +190,6 @@ bool RecordingPlot::showSpan(double t0, double t1, int columns)
 {
     if (!overview_ || !overview_->isBuilt())
         return true;
-    const vorun::Overview &ov = *overview_;
-    const double span = t1 - t0;
     setAxisScale(QwtPlot::xBottom, t0, t1);
     updateAxes();
     // Time labels with the decimals that the tick step needs, no more.
@@ -212,6 +210,18 @@ bool RecordingPlot::showSpan(double t0, double t1, int columns)
         const QwtScaleMap xMap = canvasMap(QwtPlot::xBottom);
         columns = qMax(1, int(std::lround(std::abs(xMap.p2() - xMap.p1()))));
     }
+    t0_ = t0;
+    t1_ = t1;
+    return drawCurves(columns, true);
+}
+
+// The curves of [t0_, t1_) over `columns` pixel columns, and the value
+// axes fitted to them (the same for any count of columns: they cover the
+// same records).
+bool RecordingPlot::drawCurves(int columns, bool replotAfter)
+{
+    const vorun::Overview &ov = *overview_;
+    const double t0 = t0_, t1 = t1_, span = t1 - t0;
     const int ch = ov.channelCount();
     const double period = ov.periodSeconds();
 
@@ -301,9 +311,32 @@ bool RecordingPlot::showSpan(double t0, double t1, int columns)
         closeRun(k);
         curves_[k]->setRuns(points[k], runs[k]);
     }
-    replot();
+    if (replotAfter)
+        replot();
     return ok;
 }
+
+// Draws the curves anew for the canvas of the image, whose width in pixels
+// the renderer knows only once it has laid the image out.
+class ColumnRenderer : public QwtPlotRenderer
+{
+public:
+    explicit ColumnRenderer(RecordingPlot &plot) : plot_(plot) {}
+    void renderCanvas(const QwtPlot *plot, QPainter *painter, const QRectF &canvasRect,
+                      const QwtScaleMap *maps) const override
+    {
+        // The time axis's pixels in the image: its map's span, scaled from
+        // the plot's units to the image's dots where the painter does.
+        const QwtScaleMap &x = maps[QwtPlot::xBottom];
+        const double dots = std::abs(x.p2() - x.p1()) * painter->transform().m11();
+        if (plot_.overview_ && plot_.overview_->isBuilt())
+            plot_.drawCurves(qMax(1, int(std::lround(dots))), false);
+        QwtPlotRenderer::renderCanvas(plot, painter, canvasRect, maps);
+    }
+
+private:
+    RecordingPlot &plot_;
+};
 
 vorun::ErrorCode RecordingPlot::saveImage(const QString &path, const QSize &size)
 {
@@ -316,7 +349,7 @@ vorun::ErrorCode RecordingPlot::saveImage(const QString &path, const QSize &size
     if (const vorun::ErrorCode code = out.open())
         return code;
     const QString temporary = vorun::decodeFileName(out.temporaryPath());
-    QwtPlotRenderer renderer;
+    ColumnRenderer renderer(*this);
     // 96 dots per inch: millimetres that make `size` pixels.
     constexpr int kDpi = 96;
     const QSizeF mm(size.width() * 25.4 / kDpi, size.height() * 25.4 / kDpi);

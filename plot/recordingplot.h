@@ -42,9 +42,11 @@ public:
     // recording at `path` (the name alone without a start time).
     static QString imageTitle(const QString &path, const vorun::RecordingHeader &header);
 
-    // Writes the plot as it is drawn into `path` (PNG, SVG or PDF by the
-    // name's suffix, imageFormatOf) at `size` pixels, sizes at 96 dpi;
-    // the image takes the path's place only when it is complete. Returns 0
+    // Writes the span last shown into `path` (PNG, SVG or PDF by the
+    // name's suffix, imageFormatOf) at `size` pixels, sizes at 96 dpi, its
+    // curves drawn anew for the image's own pixel columns (the plot is
+    // left with them: show the span again for the screen); the image takes
+    // the path's place only when it is complete. Returns 0
     // or CantCreateOutputFile (also for another suffix), FailedToWrite or
     // CantSaveFile.
     vorun::ErrorCode saveImage(const QString &path, const QSize &size);
@@ -53,9 +55,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    friend class ColumnRenderer;
     void applyTexts();
+    bool drawCurves(int columns, bool replotAfter);
 
     const vorun::Overview *overview_ = nullptr;
+    double t0_ = 0.0;
+    double t1_ = 1.0;
     TimeScaleDraw *timeScale_ = nullptr;
     QVector<EnvelopeCurve *> curves_; // in channel-list order
 

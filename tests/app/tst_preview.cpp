@@ -321,6 +321,17 @@ private Q_SLOTS:
             const QColor current = RecordingPlot::channelColor(0);
             QVERIFY(countNear(img, current, 0.1, 0.4, 0.5, 0.95) > 20);
             QVERIFY(countNear(img, current, 0.6, 0.9, 0.05, 0.5) > 20);
+            // Every pixel column of the image holds its column's extremes:
+            // the line has no gap where the image's columns and the
+            // screen's differ.
+            for (int x = int(0.1 * img.width()); x < int(0.4 * img.width()); ++x) {
+                bool drawn = false;
+                for (int y = 0; y < img.height() && !drawn; ++y) {
+                    const QColor c = img.pixelColor(x, y);
+                    drawn = qAbs(c.red() - current.red()) + qAbs(c.green() - current.green()) + qAbs(c.blue() - current.blue()) < 60;
+                }
+                QVERIFY2(drawn, qPrintable(QStringLiteral("no line at x = %1").arg(x)));
+            }
         }
         // The window's plot is as it was: no title left on it.
         QVERIFY(w.plot()->title().isEmpty());

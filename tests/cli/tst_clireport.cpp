@@ -237,6 +237,25 @@ assert f["size"] == os.path.getsize(f["output"]) and f["notes"] == []
         QVERIFY2(blue > 20 && green > 20, qPrintable(QStringLiteral("blue %1, green %2").arg(blue).arg(green)));
     }
 
+    // A dense recording fills every pixel column of the image between its
+    // extremes: the curves are drawn for the image's own columns, not the
+    // widget's (a mismatch leaves white hairlines).
+    void plotDense()
+    {
+        const QString path = dir.filePath(QStringLiteral("dense.vorun"));
+        QVERIFY(writeSyntheticRecording(path, 100000, 1, 0x01, 1, 0));
+        const QString image = dir.filePath(QStringLiteral("dense.png"));
+        QCOMPARE(convert({QStringLiteral("--plot"), image, QStringLiteral("--plot-size"), QStringLiteral("900x400"),
+                          QStringLiteral("--quiet"), path}).exitCode, 0);
+        const QImage img(image);
+        const int y = img.height() / 2;
+        for (int x = img.width() / 6; x < img.width() * 5 / 6; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            QVERIFY2(qAbs(c.red() - 31) + qAbs(c.green() - 119) + qAbs(c.blue() - 180) < 40,
+                     qPrintable(QStringLiteral("x = %1: %2").arg(x).arg(c.name())));
+        }
+    }
+
     // Bad plots: refused options (exit 2) and failed drawings (exit 1)
     // that leave an earlier image as it was.
     void plotFailures_data()
