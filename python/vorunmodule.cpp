@@ -119,17 +119,22 @@ PyObject *classOf(vorun::ErrorCode code, bool rangeRefused)
     raise(g_optionError, py::none(), message, py::none());
 }
 
+// Reads one option's value as the command line's does (the plan's rule),
+// or raises its refusal.
+void readOption(const char *name, const QString &value, Attributes &a, const char *keyword)
+{
+    const QString problem = vorun::parseOptionValue(QLatin1String(name), value, a, QLatin1String(keyword));
+    if (!problem.isEmpty())
+        raiseOption(problem);
+}
+
 // The range of records(), average() and friends: whole seconds, as the
 // command line's --start and --length.
 Attributes rangeOptions(qint64 start, qint64 length)
 {
-    if (start < 0 || start > vorun::kMaxRangeSeconds)
-        raiseOption(QStringLiteral("start takes whole seconds from 0 to %1").arg(vorun::kMaxRangeSeconds));
-    if (length < -1 || length > vorun::kMaxRangeSeconds)
-        raiseOption(QStringLiteral("length takes -1 or whole seconds up to %1").arg(vorun::kMaxRangeSeconds));
     Attributes a;
-    a.startSec = start;
-    a.convertLength = length;
+    readOption("start", QString::number(start), a, "start");
+    readOption("length", QString::number(length), a, "length");
     return a;
 }
 
@@ -338,9 +343,10 @@ public:
     {
         checkOpen();
         Attributes options = rangeOptions(start, length);
-        if (!(seconds > 0 && seconds <= double(vorun::kMaxRangeSeconds)))
-            raiseOption(QStringLiteral("average takes seconds above 0, up to %1").arg(vorun::kMaxRangeSeconds));
-        options.averageSeconds = seconds;
+        // 0, no averaging, is the records themselves: records() gives them.
+        if (!(seconds > 0))
+            raiseOption(QStringLiteral("average takes seconds above 0"));
+        readOption("average", QString::number(seconds, 'g', 17), options, "average");
         options.averageMinMax = minMax;
         auto table = std::make_unique<vorun::RowTable>();
         PyMonitor monitor;
