@@ -78,6 +78,8 @@ QString BatchRun::summaryText() const
         parts << QCoreApplication::translate("MainWindow", "%n canceled", nullptr, canceled);
     if (!parts.isEmpty())
         text += QLatin1String("; ") + parts.join(QLatin1String(", "));
+    if (noted)
+        text += QLatin1String("; ") + QCoreApplication::translate("MainWindow", "%n with notes", nullptr, noted);
     const int notStarted = total - written_ - (trouble_.size() - noted);
     if (notStarted > 0)
         text += QLatin1String("; ") + QCoreApplication::translate("MainWindow", "%n not started", nullptr, notStarted);

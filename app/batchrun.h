@@ -21,7 +21,7 @@ public:
     struct FileResult {
         Outcome outcome = Outcome::Failed;
         QString failure;       // the message of a failure
-        QString note;          // written, but the walk was cut short: why
+        QString note;          // written, with what the user should know (conversionNotes)
         bool stopBatch = false; // the user stopped the batch during this file
     };
     // Converts one file of the plan; `index` counts from 1 of `count`.
@@ -37,8 +37,8 @@ public:
     // when a file's Stop batch was pressed or `stop` says so before a file.
     void run(const Convert &convert, const std::function<bool()> &stop);
 
-    // The status line's count ("Converted 1 of 2 recordings; 1 failed"),
-    // translated; red when any file failed.
+    // The status line's count ("Converted 2 of 3 recordings; 1 failed; 1
+    // with notes"), translated; red when any file failed.
     QString summaryText() const;
     bool anyFailed() const;
     bool hasTrouble() const { return !trouble_.isEmpty(); }
@@ -46,7 +46,8 @@ public:
     QString outputFolder() const { return outputFolder_; }
 
     // The Details window: each file that failed or was cancelled, with its
-    // message, and each written one with a note (its walk cut short).
+    // message, and each written one with a note (its walk cut short, a cut
+    // last record, the sheet limit).
     void showDetails(QWidget *parent);
 
 private:

@@ -619,7 +619,7 @@ BatchRun::FileResult MainWindow::convertPlanned(const vorun::PlannedFile &file, 
         result.stopBatch = swapFile.stopBatch;
         if (ok) {
             result.outcome = BatchRun::Outcome::Written;
-            result.note = vorun::stampStopNote(swapFile.result, interfaceLocale());
+            result.note = vorun::conversionNotes(swapFile.result, interfaceLocale()).join(QLatin1String("; "));
             showWritten(file.output, swapFile.result);
         } else if (swapFile.canceled) {
             result.outcome = BatchRun::Outcome::Canceled;
@@ -678,30 +678,21 @@ void MainWindow::showFailure(const QString &recording, const QString &detail)
 
 void MainWindow::showWritten(const QString &output, const vorun::ConvertResult &result)
 {
-    const bool limited = result.sheetLimitReached;
-    const qint64 sheets = result.sheets;
-    const double stoppedAt = result.stoppedAt, rangeEnd = result.rangeEnd;
     // A time stamp past the duration ended the walk: said as the sheet
     // limit is.
     const vorun::ConvertResult cut = result;
-    setStatus([this, output, limited, sheets, stoppedAt, rangeEnd, cut] {
+    setStatus([this, output, cut] {
         QString note;
         QString stamp = vorun::stampStopNote(cut, interfaceLocale());
         if (!stamp.isEmpty()) {
             stamp[0] = stamp.at(0).toUpper(); // a sentence of its own here
             note = QStringLiteral("<font color='#a05a00'>%1</font>").arg(stamp.toHtmlEscaped());
         }
-        if (limited) {
-            // Written, but not all of the range: said above the path.
-            // Two texts, so that English reads right for one sheet too.
-            const int n = int(sheets);
-            const QString text =
-                (n == 1 ? tr("Stopped after %n sheet at %1 s of %2 s; raise Max. sheets", nullptr, n)
-                        : tr("Stopped after %n sheets at %1 s of %2 s; raise Max. sheets", nullptr, n))
-                    .arg(QString::number(stoppedAt, 'g', 10), QString::number(rangeEnd, 'g', 10));
+        // Written, but not all of the range: said above the path.
+        const QString sheets = vorun::sheetLimitNote(cut);
+        if (!sheets.isEmpty())
             note += (note.isEmpty() ? QString() : QStringLiteral("<br>"))
-                + QStringLiteral("<font color='#a05a00'>%1</font>").arg(text.toHtmlEscaped());
-        }
+                + QStringLiteral("<font color='#a05a00'>%1</font>").arg(sheets.toHtmlEscaped());
         ui->labelStatus->showPath(QStringLiteral("green"), output, note);
     });
     statusFolder = QFileInfo(output).absolutePath();

@@ -279,6 +279,31 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
     return r;
 }
 
+QString sheetLimitNote(const ConvertResult &result)
+{
+    if (!result.sheetLimitReached)
+        return QString();
+    // Two texts, so that English reads right for one sheet too.
+    const int n = int(result.sheets);
+    return (n == 1 ? QCoreApplication::translate("MainWindow", "Stopped after %n sheet at %1 s of %2 s; raise Max. sheets", nullptr, n)
+                   : QCoreApplication::translate("MainWindow", "Stopped after %n sheets at %1 s of %2 s; raise Max. sheets", nullptr, n))
+        .arg(QString::number(result.stoppedAt, 'g', 10), QString::number(result.rangeEnd, 'g', 10));
+}
+
+QStringList conversionNotes(const ConvertResult &result, const QLocale &locale)
+{
+    QStringList notes;
+    const QString stamp = stampStopNote(result, locale);
+    if (!stamp.isEmpty())
+        notes << stamp;
+    if (result.pass.trailingBytes > 0)
+        notes << incompleteNote(result.pass.trailingBytes);
+    const QString sheets = sheetLimitNote(result);
+    if (!sheets.isEmpty())
+        notes << sheets;
+    return notes;
+}
+
 QString passFailureDetail(ErrorCode code, const PassContext &pass, const Attributes &options)
 {
     // The span was refused because the start lies past the records.

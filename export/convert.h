@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 struct Attributes;
 
@@ -62,6 +63,17 @@ QString stampStopNote(const ConvertResult &result, const QLocale &locale);
 // The monitor's savingProgress() follows a workbook's save.
 ConvertResult convertRecording(const QString &recording, const QString &output,
                                const Attributes &options, ConversionMonitor *monitor);
+
+// A workbook the sheet limit ended: "Stopped after 4 sheets at 399.99 s of
+// 600 s; raise Max. sheets" (translated in context "MainWindow"); "" when the
+// limit was not reached.
+QString sheetLimitNote(const ConvertResult &result);
+
+// What a user should know of a written conversion, one note each: a walk
+// the stop rule cut (stampStopNote), a recording that ends with bytes that
+// are not a whole record, a workbook the sheet limit ended. Numbers in
+// `locale`, translated in context "MainWindow"; empty for none.
+QStringList conversionNotes(const ConvertResult &result, const QLocale &locale);
 
 // Why a pass failed where its code alone does not tell: a start past the
 // records (FileMappingError) gives startPastEndReason(), a refused header

@@ -577,6 +577,14 @@
         <source>stopped at record %1 of %2: its time stamp (%3 s) lies past the recording&apos;s duration (%4 s)</source>
         <translation>остановлено на записи %1 из %2: её отметка времени (%3 с) лежит за длительностью записи (%4 с)</translation>
     </message>
+    <message numerus="yes">
+        <source>%n with notes</source>
+        <translation>
+            <numerusform>%n с примечаниями</numerusform>
+            <numerusform>%n с примечаниями</numerusform>
+            <numerusform>%n с примечаниями</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

@@ -577,6 +577,14 @@
         <source>stopped at record %1 of %2: its time stamp (%3 s) lies past the recording&apos;s duration (%4 s)</source>
         <translation>зупинено на записі %1 з %2: його позначка часу (%3 с) лежить за тривалістю запису (%4 с)</translation>
     </message>
+    <message numerus="yes">
+        <source>%n with notes</source>
+        <translation>
+            <numerusform>%n з примітками</numerusform>
+            <numerusform>%n з примітками</numerusform>
+            <numerusform>%n з примітками</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

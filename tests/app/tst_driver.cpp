@@ -61,6 +61,7 @@ private slots:
     void exitOrCloseDuringRun_data();
     void exitOrCloseDuringRun();
     void batch();
+    void batchNotes();
     void stopBatch_data();
     void stopBatch();
     void batchCancelledOrEmpty();
@@ -624,6 +625,42 @@ void TestDriver::batch()
     });
     child<QToolButton>(w, "toolButton")->click();
     QCOMPARE(fileStart, dir->path());
+}
+
+// A batch's Details lists the written files that carry a note beside the
+// failures, and the count says how many: a recording that ends with a cut
+// record, a workbook the sheet limit ended.
+void TestDriver::batchNotes()
+{
+    QVERIFY(writeRamp(path("a.vorun"), 5000));
+    QVERIFY(RecordingBuilder().ramp(5000).tail(QByteArray(120 + 20, '\0')).writeTo(path("b.vorun")));
+    QVERIFY(writeRamp(path("c.vorun"), 34001)); // 3.4 s: past two sheets of 1 s
+    QVERIFY(RecordingBuilder().version(7).ramp(3).writeTo(path("d.vorun")));
+    MainWindow w;
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+    child<QSpinBox>(w, "spinBoxSheetSize")->setValue(1);
+    child<QSpinBox>(w, "spinBoxMaxSheets")->setValue(2);
+    w.on_batch();
+    QVERIFY2(statusOf(w).startsWith("<font color='red'>Converted 3 of 4 recordings; 1 failed; 2 with notes</font><br>"),
+             qPrintable(statusOf(w)));
+    QVERIFY(statusOf(w).endsWith("<a href='details'>Details</a>"));
+    QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, QStringLiteral("details")));
+    auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
+    QVERIFY(details && details->isVisible());
+    QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(),
+             QStringLiteral("d.vorun: Wrong file version\n"
+                            "b.vorun: the recording ends with 20 bytes that are not a whole record; it may be incomplete\n"
+                            "c.vorun: Stopped after 2 sheets at 2 s of 3.4 s; raise Max. sheets"));
+    // Esc closes it, as its Close button does.
+    typeEscape(details);
+    QVERIFY(!details->isVisible());
+
+    // Notes alone are no failure: green.
+    QVERIFY(QFile::remove(path("d.vorun")));
+    w.on_batch();
+    QVERIFY2(statusOf(w).startsWith("<font color='green'>Converted 3 of 3 recordings; 2 with notes</font><br>"),
+             qPrintable(statusOf(w)));
 }
 
 void TestDriver::stopBatch_data()
