@@ -410,7 +410,7 @@ void TestDriver::stampStopNote()
 
     w.setFolderChooser([&](const QString &) { return dir->path(); });
     w.on_batch();
-    QVERIFY2(statusOf(w).startsWith("<font color='green'>Converted 2 of 2 recordings</font>"), qPrintable(statusOf(w)));
+    QVERIFY2(statusOf(w).startsWith("<font color='green'>Converted 2 of 2 recordings; 1 with notes</font>"), qPrintable(statusOf(w)));
     QVERIFY2(statusOf(w).contains("'details'"), qPrintable(statusOf(w)));
     QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, QStringLiteral("details")));
     auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
@@ -627,8 +627,8 @@ void TestDriver::batch()
     QCOMPARE(fileStart, dir->path());
 }
 
-// A batch's Details lists the written files that carry a note beside the
-// failures, and the count says how many: a recording that ends with a cut
+// A batch's Details lists the written files that carry a note with the
+// failures, in name order, and the count says how many: a recording that ends with a cut
 // record, a workbook the sheet limit ended.
 void TestDriver::batchNotes()
 {
@@ -649,9 +649,9 @@ void TestDriver::batchNotes()
     auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
     QVERIFY(details && details->isVisible());
     QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(),
-             QStringLiteral("d.vorun: Wrong file version\n"
-                            "b.vorun: the recording ends with 20 bytes that are not a whole record; it may be incomplete\n"
-                            "c.vorun: Stopped after 2 sheets at 2 s of 3.4 s; raise Max. sheets"));
+             QStringLiteral("b.vorun: the recording ends with 20 bytes that are not a whole record; it may be incomplete\n"
+                            "c.vorun: Stopped after 2 sheets at 2 s of 3.4 s; raise Max. sheets\n"
+                            "d.vorun: Wrong file version"));
     // Esc closes it, as its Close button does.
     typeEscape(details);
     QVERIFY(!details->isVisible());
