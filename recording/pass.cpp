@@ -26,9 +26,6 @@ namespace {
 // of any size (8, 16, 24 or 32 bytes) fits exactly in 96-byte units.
 constexpr std::size_t kStageBytes = 96 * 1024;
 constexpr qint64 kProgressEvery = 1000;
-// Workers a walk in blocks keeps busy at most: a few format faster than the
-// pass's thread writes their text, and more only contend for CPUs and memory.
-constexpr unsigned kMaxBlockWorkers = 4;
 // Pages of the span that the walk has left behind are handed back every so
 // often, so that the process's memory stays flat however long the recording.
 constexpr qint64 kReleaseEvery = qint64(8) << 20;
@@ -388,7 +385,7 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
 
     const BlockWalk plan = blockWalk();
     const unsigned workers =
-        plan.workers >= 0 ? unsigned(plan.workers) : std::min(workersPerConversion(), kMaxBlockWorkers);
+        plan.workers >= 0 ? unsigned(plan.workers) : std::min(workersPerConversion(), sink.maxBlockWorkers());
     std::unique_ptr<BlockFormatter> formatter;
     // Rows longer than a block are averaged on this thread.
     if (workers > 0 && state.span.recordCount >= plan.minRecords && sink.recordsPerRow() <= plan.blockRecords)

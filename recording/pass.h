@@ -81,6 +81,11 @@ public:
     // After a walk that ran to its end or was canceled: flush. Returns 0 or
     // an error code (ignored after a cancel).
     virtual ErrorCode finish() { return NoError; }
+    // Workers a walk in blocks (below) keeps busy at most for this sink: a
+    // few format text faster than the pass's thread writes it, and more
+    // only contend for CPUs and memory; a sink whose blocks leave next to
+    // nothing to write (the figures of a range) may take every worker.
+    virtual unsigned maxBlockWorkers() const { return 4; }
 
     // A sink whose output is text made of records alone (it never ends the
     // walk itself) may have long recordings formatted in blocks on the
