@@ -144,7 +144,11 @@ vorun::PassResult PreviewWindow::load(QWidget *dialogParent)
 
     const double last = overview_.lastTime();
     endLimit_ = overview_.recordCount() > 0 ? qint64(std::ceil(last - 1e-9)) : 0;
-    fullEnd_ = qMax(qMax(double(endLimit_), overview_.recordCount() * overview_.periodSeconds()), 1e-3);
+    // A recording of a few records is shown across the plot, one period
+    // past its last record, not in the corner of a whole second.
+    const double records = double(overview_.recordCount()) * overview_.periodSeconds();
+    fullEnd_ = overview_.recordCount() <= 3 ? qMax(records, 1e-4)
+                                            : qMax(qMax(double(endLimit_), records), 1e-3);
     marks_[0] = 0;
     marks_[1] = endLimit_;
     applyTexts();
@@ -235,10 +239,9 @@ void PreviewWindow::placeMarkers()
     const int left = marks_[0] <= marks_[1] ? 0 : 1;
     for (int i = 0; i < 2; ++i) {
         markers_[i]->setXValue(markTime(marks_[i]));
-        // Each caption inside the range, beside its line.
         markers_[i]->setLabel(QwtText(i == left ? tr("Start") : tr("End")));
-        markers_[i]->setLabelAlignment(Qt::AlignTop | (i == left ? Qt::AlignRight : Qt::AlignLeft));
     }
+    placeMarkerLabels(left);
     zone_->setInterval(markTime(rangeStart()), markTime(rangeEnd()));
     const qint64 a = rangeStart(), b = rangeEnd();
     rangeLabel_->setText(b >= endLimit_ ? tr("From %1 s to the end").arg(a) : tr("From %1 s to %2 s").arg(a).arg(b));
@@ -246,6 +249,50 @@ void PreviewWindow::placeMarkers()
     saveButton_->setEnabled(overview_.isBuilt());
     figures_->setRange(a, b >= endLimit_ ? -1 : b - a);
     plot_->replot();
+}
+
+bool PreviewWindow::placeMarkerLabels(int left)
+{
+    // Each caption inside the range, beside its line; where the lines are
+    // too close for both, outside them; where the edge leaves no room
+    // outside, the End caption goes under the Start one.
+    const QFontMetrics metrics(plot_->canvas()->font());
+    const int startWidth = metrics.horizontalAdvance(tr("Start")) + 8;
+    const int endWidth = metrics.horizontalAdvance(tr("End")) + 8;
+    const int x0 = int(plot_->transform(QwtPlot::xBottom, markers_[left]->xValue()));
+    const int x1 = int(plot_->transform(QwtPlot::xBottom, markers_[1 - left]->xValue()));
+    const int width = plot_->canvas()->width();
+    Qt::Alignment startAlign = Qt::AlignTop | Qt::AlignRight, endAlign = Qt::AlignTop | Qt::AlignLeft;
+    if (x1 - x0 < startWidth + endWidth) {
+        if (x0 - startWidth >= 0 && x1 + endWidth <= width) {
+            startAlign = Qt::AlignTop | Qt::AlignLeft;
+            endAlign = Qt::AlignTop | Qt::AlignRight;
+        } else {
+            // Both on the side with room, one above the other.
+            const Qt::Alignment side = x1 + endWidth <= width ? Qt::AlignRight : Qt::AlignLeft;
+            startAlign = Qt::AlignTop | side;
+            endAlign = Qt::AlignVCenter | side;
+        }
+    }
+    const bool changed = markers_[left]->labelAlignment() != startAlign || markers_[1 - left]->labelAlignment() != endAlign;
+    markers_[left]->setLabelAlignment(startAlign);
+    markers_[1 - left]->setLabelAlignment(endAlign);
+    return changed;
+}
+
+QRect PreviewWindow::markerLabelRect(int which) const
+{
+    // As the marker draws a vertical line's caption: beside the line, at
+    // the top or the middle of the canvas.
+    const QwtPlotMarker *m = markers_[which];
+    const QSize text = m->label().textSize(plot_->canvas()->font()).toSize();
+    const int x = int(plot_->transform(QwtPlot::xBottom, m->xValue()));
+    const Qt::Alignment a = m->labelAlignment();
+    const int spacing = m->spacing();
+    const int left = a & Qt::AlignLeft ? x - spacing - text.width() : x + spacing;
+    const int height = plot_->canvas()->height();
+    const int top = a & Qt::AlignTop ? spacing : (height - text.height()) / 2;
+    return QRect(left, top, text.width(), text.height());
 }
 
 void PreviewWindow::useRange()
@@ -386,6 +433,9 @@ void PreviewWindow::redraw()
     if (!overview_.isBuilt())
         return;
     const bool ok = plot_->showSpan(t0_, t1_);
+    // The captions' room is in pixels, known once the axis has its scale.
+    if (placeMarkerLabels(marks_[0] <= marks_[1] ? 0 : 1))
+        plot_->replot();
     if (ok != !readFailed_) {
         readFailed_ = !ok;
         applyTexts();

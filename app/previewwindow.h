@@ -55,6 +55,8 @@ public:
     // Where a marker at `second` stands on the time axis: at the time of the
     // record a range starting or ending there starts or ends at.
     double markTime(qint64 second) const;
+    // Where marker `which` draws its caption on the canvas.
+    QRect markerLabelRect(int which) const;
 
     // The time window in view, in seconds.
     double viewStart() const { return t0_; }
@@ -88,6 +90,8 @@ private:
     void applyTexts();
     void redraw();
     void placeMarkers();
+    // True when a caption moved.
+    bool placeMarkerLabels(int left);
     void moveMarker(int which, qint64 second);
     int markerNear(int x) const;
     void useRange();

@@ -17,6 +17,7 @@
 #include <qwt_plot_renderer.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
+#include <qwt_symbol.h>
 #include <qwt_text.h>
 
 #include <cmath>
@@ -66,8 +67,13 @@ public:
                 QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, s, e);
             } else if (s == e) {
                 const QPointF p = sample(s);
-                painter->setPen(pen());
-                painter->drawPoint(QPointF(xMap.transform(p.x()), yMap.transform(p.y())));
+                const QPointF at(xMap.transform(p.x()), yMap.transform(p.y()));
+                if (symbol()) {
+                    symbol()->drawSymbol(painter, at);
+                } else {
+                    painter->setPen(pen());
+                    painter->drawPoint(at);
+                }
             }
             start = end;
         }
@@ -309,6 +315,14 @@ bool RecordingPlot::drawCurves(int columns, bool replotAfter)
                 p.setY(lo[s] - beyond);
         }
         closeRun(k);
+        // Records far enough apart to be told one from another are marked
+        // each with a dot: a recording of a few records shows its points.
+        const bool marked = sampled && points[k].size() * 8 <= columns;
+        if (marked != (curves_[k]->symbol() != nullptr)) {
+            curves_[k]->setSymbol(marked ? new QwtSymbol(QwtSymbol::Ellipse, QBrush(curves_[k]->pen().color()),
+                                                         QPen(curves_[k]->pen().color()), QSize(7, 7))
+                                         : nullptr);
+        }
         curves_[k]->setRuns(points[k], runs[k]);
     }
     if (replotAfter)

@@ -186,6 +186,58 @@ private Q_SLOTS:
         QCOMPARE(w.rangeEnd(), 3LL);
     }
 
+    // The Start and End captions never overlap and stay on the canvas,
+    // however close the markers are or near which edge.
+    void markerCaptions_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("length");
+        QTest::newRow("far apart") << 3LL << 8LL;
+        QTest::newRow("one second apart") << 9LL << 1LL;
+        QTest::newRow("on one second") << 9LL << 0LL;
+        QTest::newRow("at the left edge") << 0LL << 1LL;
+        QTest::newRow("at the right edge") << 20LL << -1LL;
+        QTest::newRow("both at the end") << 21LL << -1LL;
+        QTest::newRow("both at 0") << 0LL << 0LL;
+    }
+    void markerCaptions()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, length);
+        PreviewWindow w(path);
+        open(w);
+        w.setRange(start, length);
+        const QRect a = w.markerLabelRect(0), b = w.markerLabelRect(1);
+        const QRect canvas = w.plot()->canvas()->rect();
+        QVERIFY2(!a.intersects(b), qPrintable(QStringLiteral("%1,%2 %3x%4 and %5,%6").arg(a.x()).arg(a.y()).arg(a.width())
+                                                  .arg(a.height()).arg(b.x()).arg(b.y())));
+        QVERIFY(canvas.contains(a));
+        QVERIFY(canvas.contains(b));
+    }
+
+    // A recording of one to three records: the view fits its records and
+    // each is drawn as a dot, not a pixel in the corner of a second.
+    void fewRecords_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("1") << 1;
+        QTest::newRow("2") << 2;
+        QTest::newRow("3") << 3;
+    }
+    void fewRecords()
+    {
+        QFETCH(int, records);
+        const QString few = dir.filePath(QStringLiteral("few%1.vorun").arg(records));
+        QVERIFY(RecordingBuilder().channels(1, 0x01).ramp(records).writeTo(few));
+        PreviewWindow w(few);
+        open(w);
+        QVERIFY2(w.viewEnd() - w.viewStart() <= 3 * records * 1e-4, qPrintable(QString::number(w.viewEnd())));
+        const QImage img = w.plot()->canvas()->grab().toImage();
+        // A dot of 7 pixels across for each record, in the current's colour.
+        QVERIFY2(countNear(img, RecordingPlot::channelColor(0), 0.0, 1.0, 0.0, 1.0) >= 20 * records,
+                 qPrintable(QString::number(countNear(img, RecordingPlot::channelColor(0), 0.0, 1.0, 0.0, 1.0))));
+    }
+
     void mouse()
     {
         PreviewWindow w(path);
