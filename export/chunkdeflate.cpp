@@ -7,7 +7,53 @@
 #include <new>
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vorun {
+
+namespace {
+
+// Byte j of value i goes to out[j * n + i], as the shuffle filter does for
+// elements of 8 bytes: sixteen values at a time as a 16 x 8 byte matrix
+// transposed in registers (pairs of rows, then groups of 2, 4 and 8
+// bytes interleaved), the rest one by one.
+void shuffle(const unsigned char *in, unsigned char *out, std::size_t n)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        __m128i x[8], y[8];
+        for (int k = 0; k < 8; ++k) {
+            const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 8 * i + 16 * k));
+            // Rows 2k and 2k+1 byte by byte: column c at bytes 2c, 2c+1.
+            x[k] = _mm_unpacklo_epi8(rows, _mm_shuffle_epi32(rows, 0x4E));
+        }
+        for (int k = 0; k < 4; ++k) { // four rows: columns 0-3, then 4-7
+            y[2 * k] = _mm_unpacklo_epi16(x[2 * k], x[2 * k + 1]);
+            y[2 * k + 1] = _mm_unpackhi_epi16(x[2 * k], x[2 * k + 1]);
+        }
+        for (int h = 0; h < 2; ++h) { // eight rows: two columns each
+            const __m128i *a = y + 4 * h;
+            x[4 * h] = _mm_unpacklo_epi32(a[0], a[2]);     // columns 0, 1
+            x[4 * h + 1] = _mm_unpackhi_epi32(a[0], a[2]); // 2, 3
+            x[4 * h + 2] = _mm_unpacklo_epi32(a[1], a[3]); // 4, 5
+            x[4 * h + 3] = _mm_unpackhi_epi32(a[1], a[3]); // 6, 7
+        }
+        for (int k = 0; k < 4; ++k) { // sixteen rows: one column each
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (2 * k) * n + i), _mm_unpacklo_epi64(x[k], x[k + 4]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (2 * k + 1) * n + i),
+                             _mm_unpackhi_epi64(x[k], x[k + 4]));
+        }
+    }
+#endif
+    for (in += 8 * i; i < n; ++i, in += sizeof(double))
+        for (std::size_t j = 0; j < sizeof(double); ++j)
+            out[j * n + i] = in[j];
+}
+
+} // namespace
 
 // One chunk on its way through a worker: the values copied in, their bytes
 // regrouped by significance (the shuffle filter), then deflated into the
@@ -22,14 +68,7 @@ struct DeflateJob : PoolJob {
 
     void run() override
     {
-        const std::size_t n = bytes / sizeof(double);
-        const unsigned char *in = values.get();
-        unsigned char *out = shuffled.get();
-        // Byte j of value i goes to out[j * n + i], as the filter does for
-        // elements of 8 bytes.
-        for (std::size_t i = 0; i < n; ++i, in += sizeof(double))
-            for (std::size_t j = 0; j < sizeof(double); ++j)
-                out[j * n + i] = in[j];
+        shuffle(values.get(), shuffled.get(), bytes / sizeof(double));
         uLongf size = compressBound(uLong(bytes));
         ok = compress2(values.get(), &size, shuffled.get(), uLong(bytes), level) == Z_OK;
         chunk.data = values.get();
