@@ -208,6 +208,13 @@ RunPlan planRun(const PlanRequest &request)
     for (const QString &p : request.paths)
         recordings << (request.listFolders ? recordingsOf(p, plan) : QStringList{p});
 
+    // Where each recording stands, by the key of an output: an output there
+    // would replace a recording before or after it is read.
+    QHash<QByteArray, QString> standing;
+    if (!request.describeOnly)
+        for (const QString &recording : qAsConst(recordings))
+            standing.insert(outputKey(recording), recording);
+
     QHash<QByteArray, int> outputs;
     plan.files.reserve(std::size_t(recordings.size()));
     for (const QString &recording : qAsConst(recordings)) {
@@ -243,6 +250,14 @@ RunPlan planRun(const PlanRequest &request)
         }
         applySummary(f.options, f.summary);
         const QByteArray key = outputKey(f.output);
+        // The recording's own name is the conversion's to refuse (it says
+        // so for a single recording too).
+        const auto other = standing.constFind(key);
+        if (other != standing.constEnd() && key != outputKey(recording)) {
+            f.refusal = Refusal::ReplacesRecording;
+            f.replaced = other.value();
+            continue;
+        }
         const int index = int(plan.files.size()) - 1;
         f.sameOutputAs = outputs.value(key, -1);
         outputs.insert(key, index);
@@ -349,6 +364,8 @@ QString refusalText(const PlannedFile &file)
         return QStringLiteral("no start time in this recording");
     case Refusal::SameOutput:
         return QStringLiteral("%1 was already written from another recording in this run").arg(file.output);
+    case Refusal::ReplacesRecording:
+        return QStringLiteral("the output would replace %1, a recording of this run").arg(file.replaced);
     case Refusal::None:
         break;
     }

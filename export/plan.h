@@ -83,6 +83,7 @@ enum class Refusal {
     Unreadable,  // its summary could not be read (PlannedFile::code)
     NoStartTime, // the time format needs a start time the recording lacks
     SameOutput,  // an earlier recording of the run wrote the same output (refuseIfTaken)
+    ReplacesRecording, // the output is another recording of the run (PlannedFile::replaced)
 };
 
 struct PlannedFile {
@@ -97,6 +98,9 @@ struct PlannedFile {
     Attributes options;
     // The last earlier file of the run whose output is this one's, or -1.
     int sameOutputAs = -1;
+    // The recording of the run that this file's output would replace
+    // (Refusal::ReplacesRecording).
+    QString replaced;
 };
 
 struct RunPlan {

@@ -199,6 +199,49 @@ private Q_SLOTS:
                      plan.files[1].output + QStringLiteral(" was already written from another recording in this run"));
     }
 
+    // A recording of the run named as another's output (a recording kept
+    // under a .csv or .h5 name) is never replaced, before or after it is
+    // read; the recording's own output name is the conversion's refusal.
+    void outputIsAnotherRecording_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("outputDir");
+        QTest::addColumn<OutputFormat>("format");
+        QTest::addColumn<int>("refused"); // index of the refused file, -1: none
+        QTest::newRow("read before") << QStringList{"rr/p.csv", "rr/p.vorun"} << "" << OutputFormat::Csv << 1;
+        QTest::newRow("read after") << QStringList{"rr/p.vorun", "rr/p.csv"} << "" << OutputFormat::Csv << 0;
+        QTest::newRow("through a link") << QStringList{"rr/p.vorun", "rrlink/p.csv"} << "" << OutputFormat::Csv << 0;
+        QTest::newRow("in the output folder") << QStringList{"rr/q.vorun", "rr/out/q.h5"} << "rr/out/" << OutputFormat::H5 << 0;
+        QTest::newRow("another format") << QStringList{"rr/p.vorun", "rr/p.csv"} << "" << OutputFormat::Mat << -1;
+    }
+    void outputIsAnotherRecording()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, outputDir);
+        QFETCH(OutputFormat, format);
+        QFETCH(int, refused);
+        if (!QFileInfo::exists(dir.filePath(QStringLiteral("rrlink")))) {
+            for (const char *name : {"rr/p.csv", "rr/p.vorun", "rr/q.vorun", "rr/out/q.h5"})
+                write(QLatin1String(name));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("rr")), dir.filePath(QStringLiteral("rrlink"))));
+        }
+        vorun::PlanRequest request;
+        for (const QString &p : paths)
+            request.paths << dir.filePath(p);
+        if (!outputDir.isEmpty())
+            request.outputDir = dir.filePath(outputDir);
+        request.options.format = format;
+        const vorun::RunPlan plan = vorun::planRun(request);
+        QCOMPARE(plan.files.size(), std::size_t(2));
+        for (int i = 0; i < 2; ++i) {
+            const vorun::PlannedFile &f = plan.files[std::size_t(i)];
+            QCOMPARE(f.refusal == vorun::Refusal::ReplacesRecording, i == refused);
+            if (i == refused)
+                QCOMPARE(vorun::refusalText(f), QStringLiteral("the output would replace %1, a recording of this run")
+                                                    .arg(request.paths[1 - i]));
+        }
+    }
+
     // The first written of three with one output takes it, even after one
     // that failed.
     void sameOutputChain()
