@@ -70,16 +70,6 @@ void explainWriteFailure(ConvertResult &r, std::initializer_list<int> written)
         }
 }
 
-// What the pass tells of the walk goes into the result.
-void takePass(ConvertResult &r, const PassResult &p)
-{
-    r.canceled = p.canceled;
-    r.code = p.code;
-    r.records = p.records;
-    r.stampStop = p.stampStop;
-    r.stopStamp = p.stopStamp;
-}
-
 // The room the output takes on the disk, and the size it reaches, as far
 // as they can be told before the walk; 0 where they cannot (a workbook,
 // whose compression is not known beforehand, or a recording that cannot
@@ -288,6 +278,15 @@ QString sheetLimitNote(const ConvertResult &result)
     return (n == 1 ? QCoreApplication::translate("MainWindow", "Stopped after %n sheet at %1 s of %2 s; raise Max. sheets", nullptr, n)
                    : QCoreApplication::translate("MainWindow", "Stopped after %n sheets at %1 s of %2 s; raise Max. sheets", nullptr, n))
         .arg(QString::number(result.stoppedAt, 'g', 10), QString::number(result.rangeEnd, 'g', 10));
+}
+
+void takePass(ConvertResult &r, const PassResult &p)
+{
+    r.canceled = p.canceled;
+    r.code = p.code;
+    r.records = p.records;
+    r.stampStop = p.stampStop;
+    r.stopStamp = p.stopStamp;
 }
 
 QStringList conversionNotes(const ConvertResult &result, const QLocale &locale)

@@ -69,6 +69,10 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
 // limit was not reached.
 QString sheetLimitNote(const ConvertResult &result);
 
+// What the pass tells of the walk goes into the result: cancel, code,
+// records, and where the stop rule cut.
+void takePass(ConvertResult &r, const PassResult &p);
+
 // What a user should know of a written conversion, one note each: a walk
 // the stop rule cut (stampStopNote), a recording that ends with bytes that
 // are not a whole record, a workbook the sheet limit ended. Numbers in

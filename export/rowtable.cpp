@@ -57,8 +57,7 @@ ConvertResult readRows(const QString &recording, const Attributes &options, Conv
     TableSink sink(table, options);
     const PassResult p = runPassAveraged(in, options, sink, monitor, r.pass);
     r.ok = p.ok;
-    r.canceled = p.canceled;
-    r.code = p.code;
+    takePass(r, p);
     r.detail = passFailureDetail(r.code, r.pass, options);
     return r;
 }

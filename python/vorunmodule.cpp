@@ -15,6 +15,7 @@
 #include "recording/attributes.h"
 #include "recording/format.h"
 #include "recording/header.h"
+#include "recording/mappedcopy.h"
 #include "recording/recordview.h"
 #include "recording/summary.h"
 #include "recording/swapfileinfo.h"
@@ -22,6 +23,7 @@
 #include "system/filestamp.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -38,6 +40,7 @@ PyObject *g_error = nullptr;       // vorun.Error (OSError)
 PyObject *g_formatError = nullptr; // vorun.FormatError (vorun.Error, ValueError)
 PyObject *g_optionError = nullptr; // vorun.OptionError (vorun.Error, ValueError)
 PyObject *g_canceled = nullptr;    // vorun.Canceled
+PyObject *g_warning = nullptr;     // vorun.ConversionWarning (UserWarning)
 
 py::str toPy(const QString &s)
 {
@@ -73,6 +76,17 @@ py::object pathToPy(const QString &path)
     e.attr("path") = path;
     PyErr_SetObject(cls, e.ptr());
     throw py::error_already_set();
+}
+
+// The notes of records read or written (the stop rule's cut, a recording
+// that does not end on a whole record, the sheet limit), as warnings.
+void warnNotes(const vorun::ConvertResult &r, const py::object &path)
+{
+    for (const QString &note : vorun::conversionNotes(r, QLocale(QLocale::English, QLocale::UnitedStates))) {
+        const std::string text = py::str("{}: {}").format(path, toPy(note));
+        if (PyErr_WarnEx(g_warning, text.c_str(), 2) != 0)
+            throw py::error_already_set();
+    }
 }
 
 // The class that fits a failure of the core: a refused header is bad
@@ -308,8 +322,10 @@ public:
             // The stop rule may have kept fewer: the rest of the memory goes.
             if (view->count() < out.size())
                 out.resize(std::vector<py::ssize_t>{py::ssize_t(view->count())}, false);
+            warnRecords(*view, static_cast<const uchar *>(out.data()));
             return out;
         }
+        warnRecords(*view, view->data());
         const py::ssize_t count = py::ssize_t(view->count());
         const uchar *data = view->data();
         const py::ssize_t stride = py::ssize_t(view->recordBytes());
@@ -319,6 +335,22 @@ public:
         py::array out(dtype, {count}, {stride}, data, owner);
         out.attr("setflags")(py::arg("write") = false);
         return out;
+    }
+
+    // The notes a conversion of the same range would have.
+    void warnRecords(const vorun::RecordView &view, const uchar *records) const
+    {
+        vorun::ConvertResult r;
+        r.ok = true;
+        r.pass = view.context();
+        r.records = view.count();
+        if (view.count() < view.context().span.recordCount) {
+            r.stampStop = view.count() - 1;
+            const uchar *last = records + r.stampStop * view.recordBytes();
+            if (!vorun::copyFromMapping(&r.stopStamp, last, sizeof r.stopStamp))
+                raiseFailure(vorun::FailedToRead, QString(), path_);
+        }
+        warnNotes(r, shownPath_);
     }
 
     py::object channel(int number, qint64 start, qint64 length, bool copy) const
@@ -358,6 +390,7 @@ public:
         monitor.finish(r.ok);
         if (!r.ok)
             raisePassFailure(r.code, r.pass, options, path_);
+        warnNotes(r, shownPath_);
         const py::dtype dtype = dtypeOf(table->columns);
         const py::ssize_t rows = py::ssize_t(table->rows());
         const py::ssize_t stride = py::ssize_t(table->columns.size() * sizeof(double));
@@ -518,6 +551,7 @@ py::object convert(const py::object &path, const py::str &format, const py::obje
             raiseFailure(r.code, r.detail, file.output);
         raisePassFailure(r.code, r.pass, file.options, file.recording);
     }
+    warnNotes(r, pathToPy(file.recording));
     return pathToPy(file.output);
 }
 
@@ -580,6 +614,12 @@ PYBIND11_MODULE(vorun, m)
                               "convert() stopped because its cancel said so; an earlier output of that name\n"
                               "is as it was. Attributes: code (None), message, path (the output's).",
                               PyExc_Exception);
+    g_warning = newException("vorun.ConversionWarning",
+                             "What a user should know of the records read or written, as vorun-convert says it:\n"
+                             "the stop rule ended them at a time stamp past the duration, the recording ends\n"
+                             "with bytes that are not a whole record, the sheet limit ended a workbook.",
+                             PyExc_UserWarning);
+    m.attr("ConversionWarning") = py::handle(g_warning);
     m.attr("Error") = py::handle(g_error);
     m.attr("Canceled") = py::handle(g_canceled);
     m.attr("FormatError") = py::handle(g_formatError);

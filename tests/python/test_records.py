@@ -1,6 +1,7 @@
 """records(), time() and channel(): the records a conversion takes, in
 place over the file, and for as long as an array of them lives."""
 import csv
+import re
 import gc
 
 import numpy
@@ -111,3 +112,17 @@ def test_negative_duration_leaves_no_record(recording):
     with pytest.raises(vorun.OptionError) as caught:
         vorun.open(recording(rows)).records()
     assert caught.value.code == 12
+
+
+def test_what_a_conversion_would_note_is_warned(recording):
+    path = recording(_glitched(20001), trailing=b"\0" * 7)
+    rec = vorun.open(path)
+    stop = r"stopped at record 10,001 of 20,001: its time stamp \(1e\+09 s\) lies past the recording's duration \(2 s\)"
+    for call in (rec.records, lambda: rec.records(copy=True), lambda: rec.average(0.0001),
+                 lambda: vorun.convert(path)):
+        with pytest.warns(vorun.ConversionWarning) as caught:
+            call()
+        notes = [str(w.message) for w in caught]
+        assert len(notes) == 2 and all(n.startswith(str(path) + ": ") for n in notes)
+        assert re.search(stop, notes[0]) and notes[1].endswith("7 bytes that are not a whole record; "
+                                                               "it may be incomplete")
