@@ -71,6 +71,7 @@ MainWindow::MainWindow(QWidget *parent)
     };
     folderChooser = [](const QString &startFolder) {
         QFileDialog dialog;
+        dialog.setWindowTitle(MainWindow::tr("Choose a folder of recordings"));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, false);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);

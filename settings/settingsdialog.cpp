@@ -26,7 +26,7 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     connect(ui->pushButtonClose, &QPushButton::clicked, this, &QDialog::accept);
 
     folderChooser = [](QWidget *parentWidget, const QString &start) {
-        return QFileDialog::getExistingDirectory(parentWidget, QString(), start);
+        return QFileDialog::getExistingDirectory(parentWidget, tr("Choose the output folder"), start);
     };
     linkOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     ui->labelMessage->hide();

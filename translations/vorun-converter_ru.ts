@@ -585,6 +585,10 @@
             <numerusform>%n с примечаниями</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Choose a folder of recordings</source>
+        <translation>Выберите папку с записями</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
@@ -753,6 +757,10 @@
     <message>
         <source>Can&apos;t open the link (no web browser found)</source>
         <translation>Не удалось открыть ссылку (не найден браузер)</translation>
+    </message>
+    <message>
+        <source>Choose the output folder</source>
+        <translation>Выберите папку для результатов</translation>
     </message>
 </context>
 <context>

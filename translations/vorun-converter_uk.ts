@@ -585,6 +585,10 @@
             <numerusform>%n з примітками</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Choose a folder of recordings</source>
+        <translation>Виберіть теку із записами</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
@@ -753,6 +757,10 @@
     <message>
         <source>Can&apos;t open the link (no web browser found)</source>
         <translation>Не вдалося відкрити посилання (не знайдено браузера)</translation>
+    </message>
+    <message>
+        <source>Choose the output folder</source>
+        <translation>Виберіть теку для результатів</translation>
     </message>
 </context>
 <context>
