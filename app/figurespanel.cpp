@@ -93,6 +93,8 @@ void FiguresPanel::rebuild()
         qDeleteAll(row);
     names_.clear();
     cells_.clear();
+    for (QLabel *head : qAsConst(heads_))
+        head->setMinimumWidth(0);
     const int channels = overview_ && overview_->isBuilt() ? overview_->channelCount() : 0;
     for (int k = 0; k < channels; ++k) {
         const int channel = overview_->channelList()[k];
@@ -220,6 +222,14 @@ void FiguresPanel::showExact(quint64 generation, const vorun::StatsResult &r)
         cells_[k][Charge]->setText(s.hasCharge ? (s.count ? number(s.chargeUc) : none) : QString());
         for (QLabel *cell : qAsConst(cells_[k]))
             cell->setToolTip(QString());
+    }
+    // The columns keep the width their figures took, so that "…" in the
+    // next pass does not make the table jump.
+    for (int c = 0; c < Columns; ++c) {
+        int width = heads_[c]->minimumWidth();
+        for (const QVector<QLabel *> &row : qAsConst(cells_))
+            width = qMax(width, row[c]->sizeHint().width());
+        heads_[c]->setMinimumWidth(width);
     }
     exact_ = r.ok;
 }
