@@ -62,6 +62,7 @@ private slots:
     void exitOrCloseDuringRun();
     void batch();
     void batchNotes();
+    void escapeInBatch();
     void stopBatch_data();
     void stopBatch();
     void batchCancelledOrEmpty();
@@ -661,6 +662,30 @@ void TestDriver::batchNotes()
     w.on_batch();
     QVERIFY2(statusOf(w).startsWith("<font color='green'>Converted 3 of 3 recordings; 2 with notes</font><br>"),
              qPrintable(statusOf(w)));
+}
+
+// Esc in a batch file's dialog cancels that file, as its Cancel button
+// does, and the batch goes on.
+void TestDriver::escapeInBatch()
+{
+    for (const char *name : {"a.vorun", "b.vorun"})
+        QVERIFY(writeRamp(path(name), 20000));
+    MainWindow w;
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    bool pressed = false;
+    {
+        DialogWatcher watcher([&](QProgressDialog *d) {
+            if (!pressed && d->labelText() == QLatin1String("Converting 1/2 ...")) {
+                pressed = true;
+                typeEscape(d);
+            }
+        });
+        w.on_batch();
+    }
+    QVERIFY(pressed);
+    QVERIFY2(statusOf(w).startsWith("<font color='green'>Converted 1 of 2 recordings; 1 canceled</font>"),
+             qPrintable(statusOf(w)));
+    QCOMPARE(files(), (QStringList{"a.vorun", "b.csv", "b.vorun"}));
 }
 
 void TestDriver::stopBatch_data()
