@@ -167,6 +167,10 @@ MainWindow::~MainWindow()
 void MainWindow::restore()
 {
     vorun::readMainGroup(settings, attributes, languageIndex);
+    // A folder written by hand as relative goes where the settings dialog
+    // says it goes.
+    if (!attributes.outputFolder.trimmed().isEmpty())
+        attributes.outputFolder = SettingsDialog::resolvedFolder(attributes.outputFolder.trimmed());
     applyRestored();
 }
 

@@ -40,19 +40,13 @@ SettingsDialog::SettingsDialog(QWidget *parent)
         connect(link, &QLabel::linkActivated, this, &SettingsDialog::openLink);
 }
 
-namespace {
-
-// The window's working folder is wherever the desktop started it: a
-// relative folder, and "~", are taken in the home folder instead.
-QString inHome(const QString &typed)
+QString SettingsDialog::resolvedFolder(const QString &typed)
 {
     QString folder = QDir::fromNativeSeparators(typed);
     if (folder == QLatin1String("~") || folder.startsWith(QLatin1String("~/")))
         folder = QDir::homePath() + folder.mid(1);
     return QDir::cleanPath(QDir::home().absoluteFilePath(folder));
 }
-
-} // namespace
 
 void SettingsDialog::setOutputFolder(const QString &folder)
 {
@@ -65,7 +59,7 @@ QString SettingsDialog::outputFolder() const
     const QString text = ui->lineEditOutputFolder->text().trimmed();
     if (!ui->radioButtonInto->isChecked() || text.isEmpty())
         return QString();
-    return inHome(text);
+    return resolvedFolder(text);
 }
 
 void SettingsDialog::showResolvedFolder()
@@ -82,7 +76,7 @@ void SettingsDialog::showResolvedFolder()
 void SettingsDialog::chooseOutputFolder()
 {
     const QString start = ui->lineEditOutputFolder->text().trimmed();
-    const QString folder = folderChooser(this, start.isEmpty() ? QDir::homePath() : inHome(start));
+    const QString folder = folderChooser(this, start.isEmpty() ? QDir::homePath() : resolvedFolder(start));
     if (!folder.isEmpty())
         setOutputFolder(folder);
 }

@@ -30,6 +30,10 @@ public:
     // The output folder: "" writes beside the recording.
     void setOutputFolder(const QString &folder);
     QString outputFolder() const;
+    // Where a typed output folder is: the window's working folder is
+    // wherever the desktop started it, so a relative folder, and "~", are
+    // taken in the home folder instead.
+    static QString resolvedFolder(const QString &typed);
 
     // The folder chooser of "..." (start folder; the chosen folder or "")
     // and the desktop hand-off of the links (false when nothing can show

@@ -70,6 +70,7 @@ private slots:
     void separatorField();
     void firstStartDecimalMark();
     void firstStartLanguage();
+    void relativeOutputFolder();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -922,6 +923,17 @@ void TestMainWindow::firstStartDecimalMark()
     }
     MainWindow next;
     QCOMPARE(child<QCheckBox>(next, "checkBoxDecimalComma")->isChecked(), !comma);
+}
+
+// A relative output folder in the settings file goes where the settings
+// dialog says it goes: into the home folder, not the working folder.
+void TestMainWindow::relativeOutputFolder()
+{
+    const QString stored = Settings::localDataPath(QCoreApplication::applicationName() + QLatin1String(".ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(stored).absolutePath()));
+    QSettings(stored, QSettings::IniFormat).setValue("Main/outputFolder", "results/run 1");
+    MainWindow w;
+    QCOMPARE(w.attributes.outputFolder, QDir::homePath() + "/results/run 1");
 }
 
 // The first start speaks the system's language where it is Russian or
