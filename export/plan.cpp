@@ -143,6 +143,28 @@ QStringList recordingsOf(const QString &path, RunPlan &plan)
     return found;
 }
 
+// Refuses each file whose output is another recording of the run (one kept
+// under a .csv or .h5 name), before or after that one is read. A file of the
+// run that is no recording (an earlier output named by a pattern such as
+// run.*) may be replaced; the recording's own name is the conversion's to
+// refuse, as it is for a single recording.
+void refuseReplacedRecordings(RunPlan &plan)
+{
+    QHash<QByteArray, std::size_t> standing;
+    for (std::size_t j = 0; j < plan.files.size(); ++j)
+        if (plan.files[j].code == NoError)
+            standing.insert(outputKey(plan.files[j].recording), j);
+    for (PlannedFile &f : plan.files) {
+        if (f.refusal != Refusal::None)
+            continue;
+        const auto other = standing.constFind(outputKey(f.output));
+        if (other != standing.constEnd() && other.key() != outputKey(f.recording)) {
+            f.refusal = Refusal::ReplacesRecording;
+            f.replaced = plan.files[other.value()].recording;
+        }
+    }
+}
+
 } // namespace
 
 OptionProblem checkOptions(const Attributes &options, const OptionNames &named)
@@ -208,13 +230,6 @@ RunPlan planRun(const PlanRequest &request)
     for (const QString &p : request.paths)
         recordings << (request.listFolders ? recordingsOf(p, plan) : QStringList{p});
 
-    // Where each recording stands, by the key of an output: an output there
-    // would replace a recording before or after it is read.
-    QHash<QByteArray, QString> standing;
-    if (!request.describeOnly)
-        for (const QString &recording : qAsConst(recordings))
-            standing.insert(outputKey(recording), recording);
-
     QHash<QByteArray, int> outputs;
     plan.files.reserve(std::size_t(recordings.size()));
     for (const QString &recording : qAsConst(recordings)) {
@@ -250,18 +265,12 @@ RunPlan planRun(const PlanRequest &request)
         }
         applySummary(f.options, f.summary);
         const QByteArray key = outputKey(f.output);
-        // The recording's own name is the conversion's to refuse (it says
-        // so for a single recording too).
-        const auto other = standing.constFind(key);
-        if (other != standing.constEnd() && key != outputKey(recording)) {
-            f.refusal = Refusal::ReplacesRecording;
-            f.replaced = other.value();
-            continue;
-        }
         const int index = int(plan.files.size()) - 1;
         f.sameOutputAs = outputs.value(key, -1);
         outputs.insert(key, index);
     }
+    if (!request.describeOnly)
+        refuseReplacedRecordings(plan);
     return plan;
 }
 

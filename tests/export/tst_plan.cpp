@@ -201,7 +201,8 @@ private Q_SLOTS:
 
     // A recording of the run named as another's output (a recording kept
     // under a .csv or .h5 name) is never replaced, before or after it is
-    // read; the recording's own output name is the conversion's refusal.
+    // read; an earlier output that is no recording may be replaced; the
+    // recording's own output name is the conversion's refusal.
     void outputIsAnotherRecording_data()
     {
         QTest::addColumn<QStringList>("paths");
@@ -213,6 +214,8 @@ private Q_SLOTS:
         QTest::newRow("through a link") << QStringList{"rr/p.vorun", "rrlink/p.csv"} << "" << OutputFormat::Csv << 0;
         QTest::newRow("in the output folder") << QStringList{"rr/q.vorun", "rr/out/q.h5"} << "rr/out/" << OutputFormat::H5 << 0;
         QTest::newRow("another format") << QStringList{"rr/p.vorun", "rr/p.csv"} << "" << OutputFormat::Mat << -1;
+        // run.* after a first conversion: the earlier output is no recording.
+        QTest::newRow("an earlier output") << QStringList{"rr/o.csv", "rr/o.vorun"} << "" << OutputFormat::Csv << -1;
     }
     void outputIsAnotherRecording()
     {
@@ -221,8 +224,10 @@ private Q_SLOTS:
         QFETCH(OutputFormat, format);
         QFETCH(int, refused);
         if (!QFileInfo::exists(dir.filePath(QStringLiteral("rrlink")))) {
-            for (const char *name : {"rr/p.csv", "rr/p.vorun", "rr/q.vorun", "rr/out/q.h5"})
+            for (const char *name : {"rr/p.csv", "rr/p.vorun", "rr/q.vorun", "rr/out/q.h5", "rr/o.vorun"})
                 write(QLatin1String(name));
+            QFile text(dir.filePath(QStringLiteral("rr/o.csv")));
+            QVERIFY(text.open(QIODevice::WriteOnly) && text.write("0.0000, 1.0000\n") > 0);
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("rr")), dir.filePath(QStringLiteral("rrlink"))));
         }
         vorun::PlanRequest request;
