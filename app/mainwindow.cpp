@@ -591,6 +591,7 @@ BatchRun::FileResult MainWindow::convertPlanned(const vorun::PlannedFile &file, 
     SwapFile swapFile;
     swapFile.progressLabel = label;
     swapFile.offerStopBatch = inBatch;
+    swapFile.locale = interfaceLocale();
     QString fileName = file.recording;
     const QString name = QFileInfo(fileName).fileName();
     swapFile.dialogTitle = runCount.isEmpty() ? tr("Converting — %1").arg(name)

@@ -29,6 +29,7 @@ public:
         emit owner_.savingStarted();
     }
     void savingProgress(double fraction) override { emit owner_.savingProgress(fraction); }
+    QLocale locale() const override { return owner_.locale; }
 
 private:
     SwapFile &owner_;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -53,6 +54,9 @@ public:
     // file and sets stopBatch.
     bool offerStopBatch = false;
     bool stopBatch = false;
+    // The numbers of the texts a conversion makes are written in it: the
+    // interface language's.
+    QLocale locale;
     // What the last convert() reported besides its outcome: the reason of a
     // failure, the sheet limit of a workbook that stopped early.
     vorun::ConvertResult result;

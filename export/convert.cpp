@@ -113,7 +113,8 @@ Room roomFor(const QString &recording, const Attributes &options)
 
 // The refusal of an output that cannot fit, before the walk: past the file
 // size limit, or more than the output's disk has free.
-QString roomRefusal(const QString &recording, const QString &output, const Attributes &options)
+QString roomRefusal(const QString &recording, const QString &output, const Attributes &options,
+                    const QLocale &locale)
 {
     const Room room = roomFor(recording, options);
     const qint64 limit = fileSizeLimit();
@@ -127,7 +128,6 @@ QString roomRefusal(const QString &recording, const QString &output, const Attri
     const qint64 free = qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize);
     if (room.disk - room.slack <= free)
         return QString();
-    const QLocale locale;
     return QCoreApplication::translate("MainWindow", "Not enough free space for the output (needs ≈ %1, %2 free)")
         .arg(sizeText(room.disk, locale), sizeText(free, locale));
 }
@@ -244,7 +244,8 @@ ConvertResult convertRecording(const QString &recording, const QString &output,
         return r;
     }
     // After the refusals of a folder that takes no output at all.
-    const QString room = roomRefusal(recording, output, options);
+    const QString room = roomRefusal(recording, output, options,
+                                     monitor ? monitor->locale() : ConversionMonitor::fixedLocale());
     if (!room.isEmpty()) {
         ConvertResult r;
         r.code = CantCreateOutputFile;

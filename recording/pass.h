@@ -7,6 +7,7 @@
 #include "recording/span.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QVector>
 
 #include <cstddef>
@@ -33,6 +34,12 @@ public:
     virtual void saving() {}
     // During that store: the share of it done, 0..1 (1 last).
     virtual void savingProgress(double fraction) { Q_UNUSED(fraction) }
+    // The locale of the numbers in the texts the conversion makes (the sizes
+    // of a refusal for want of room): the window's interface language. By
+    // default the fixed English form, which the machine's locale leaves as
+    // it is, as every message of vorun-convert.
+    virtual QLocale locale() const { return fixedLocale(); }
+    static QLocale fixedLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 };
 
 // What the pass knows when the first record is due.

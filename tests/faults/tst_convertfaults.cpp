@@ -119,25 +119,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("records");
         QTest::addColumn<QByteArray>("needs"); // empty: written
+        QTest::addColumn<QByteArray>("locale"); // LC_ALL of the run; empty: the test's own
         // Outputs of 56 and 37 kB.
-        QTest::newRow("mat, fits") << "mat" << 650 << QByteArray();
-        QTest::newRow("h5, fits") << "h5" << 650 << QByteArray();
+        QTest::newRow("mat, fits") << "mat" << 650 << QByteArray() << QByteArray();
+        QTest::newRow("h5, fits") << "h5" << 650 << QByteArray() << QByteArray();
         // The CSV's estimate; the room MAT and HDF5 reserve.
-        QTest::newRow("csv, past the room") << "csv" << 60000 << QByteArray("1.97 MB");
-        QTest::newRow("mat, past the room") << "mat" << 60000 << QByteArray("2.07 MB");
-        QTest::newRow("h5, past the room") << "h5" << 60000 << QByteArray("2.02 MB");
+        QTest::newRow("csv, past the room") << "csv" << 60000 << QByteArray("1.97 MB") << QByteArray();
+        QTest::newRow("mat, past the room") << "mat" << 60000 << QByteArray("2.07 MB") << QByteArray();
+        QTest::newRow("h5, past the room") << "h5" << 60000 << QByteArray("2.02 MB") << QByteArray();
+        // The machine's locale plays no part in the program's messages.
+        QTest::newRow("csv, German locale") << "csv" << 60000 << QByteArray("1.97 MB") << QByteArray("de_DE.UTF-8");
+        QTest::newRow("mat, Russian locale") << "mat" << 60000 << QByteArray("2.07 MB") << QByteArray("ru_UA.UTF-8");
     }
     void freeSpace()
     {
         QFETCH(QString, format);
         QFETCH(int, records);
         QFETCH(QByteArray, needs);
+        QFETCH(QByteArray, locale);
         const QString mount = makeDir(QStringLiteral("room-%1-%2").arg(format).arg(records));
         const QString script = QStringLiteral("mount -t tmpfs -o size=800k none \"$1\" || exit 99; out=$1; shift; "
                                               "\"$@\"; rc=$?; ls -A \"$out\"; exit $rc");
         const QString rec = makeDir(QStringLiteral("room-in")) + QStringLiteral("/r%1.vorun").arg(records);
         QVERIFY(QFile::exists(rec) || writeSyntheticRecording(rec, records, 3, 0x07, 1, 1765000000000));
         QProcess p;
+        if (!locale.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+            env.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+            p.setProcessEnvironment(env);
+        }
         p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                                             QStringLiteral("sh"), mount, QStringLiteral(VORUN_CONVERT),
                                             QStringLiteral("--quiet"), QStringLiteral("--format"), format,
