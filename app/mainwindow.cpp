@@ -361,7 +361,13 @@ void MainWindow::showSummary()
         return;
     }
     const QLocale locale = interfaceLocale();
-    ui->textEditInfo->setPlainText(vorun::summaryText(summaryInfo, &locale));
+    QString text = vorun::summaryText(summaryInfo, &locale);
+    // Time stamps that would end a conversion early, as --info warns of them.
+    QFile recording(watcher->path());
+    const QString stamps = summaryInfo.valid ? vorun::stampWarning(recording) : QString();
+    if (!stamps.isEmpty())
+        text += stamps + QLatin1Char('\n');
+    ui->textEditInfo->setPlainText(text);
 }
 
 void MainWindow::openPreview()

@@ -162,17 +162,29 @@ void TestMainWindow::summary_data()
     QTest::addColumn<int>("channels");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("absolute");
+    QTest::addColumn<QVector<double>>("stamps");
     // 2022-02-11 12:00:00 UTC
     const qint64 start = 1644580800000;
+    const QVector<double> plain{0.0, 12.5};
     QTest::newRow("version 0") << 0 << qint64(0) << 1 << 3
-        << "File format version: 0\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000 kHz\n" << false;
+        << "File format version: 0\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000 kHz\n" << false << plain;
     QTest::newRow("version 1 ignores offset 504") << 1 << start << 2 << 2
-        << "File format version: 1\nDuration: 12.5 sec\nChannels: 2\nSample rate: 5.000 kHz\n" << false;
+        << "File format version: 1\nDuration: 12.5 sec\nChannels: 2\nSample rate: 5.000 kHz\n" << false << plain;
     QTest::newRow("version 2 with start") << 2 << start << 1 << 3
         << "File format version: 2\nStart time: Fri Feb 11 12:00:00 2022 GMT\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000 kHz\n"
-        << true;
+        << true << plain;
     QTest::newRow("version 2 without start") << 2 << qint64(0) << 3 << 1
-        << "File format version: 2\nDuration: 12.5 sec\nChannels: 1\nSample rate: 3.333 kHz\n" << false;
+        << "File format version: 2\nDuration: 12.5 sec\nChannels: 1\nSample rate: 3.333 kHz\n" << false << plain;
+    // Time stamps that end a conversion early are warned of, as --info does.
+    QTest::newRow("last stamp 0") << 0 << qint64(0) << 1 << 3
+        << "File format version: 0\nDuration: 0 sec\nChannels: 3\nSample rate: 10.000 kHz\n"
+           "the last record's time stamp is 0 s: a conversion stops after the first records\n"
+        << false << QVector<double>{0.0, 0.0001, 0.0002, 0.0};
+    QTest::newRow("stamps going back") << 0 << qint64(0) << 1 << 3
+        << "File format version: 0\nDuration: 12.5 sec\nChannels: 3\nSample rate: 10.000 kHz\n"
+           "the time stamps do not increase at record 3: a conversion stops at the first record whose time stamp "
+           "lies past the duration\n"
+        << false << QVector<double>{0.0, 20.0, 0.0002, 12.5};
 }
 
 void TestMainWindow::summary()
@@ -183,13 +195,15 @@ void TestMainWindow::summary()
     QFETCH(int, channels);
     QFETCH(QString, expected);
     QFETCH(bool, absolute);
+    QFETCH(QVector<double>, stamps);
     RecordingBuilder b;
     b.version(version).channels(qint8(channels), quint8((1 << channels) - 1)).samplePeriod(qint16(period));
     // The start time field is written whatever the version says.
     QByteArray field(8, '\0');
     qToLittleEndian(startTime, field.data());
     b.headerBytes(504, field);
-    b.record(0.0).record(12.5);
+    for (const double t : stamps)
+        b.record(t);
     QVERIFY(b.writeTo(path("rec.vorun")));
 
     MainWindow w;
@@ -200,7 +214,7 @@ void TestMainWindow::summary()
     QVERIFY(child<QPushButton>(w, "pushButtonStart")->isEnabled());
     QCOMPARE(w.attributes.version, version);
     QCOMPARE(w.attributes.startTime, version >= 2 ? startTime : qint64(0));
-    QCOMPARE(w.attributes.duration, qint64(12));
+    QCOMPARE(w.attributes.duration, qint64(stamps.last()));
 }
 
 void TestMainWindow::unreadableNameEmptiesSummary()
