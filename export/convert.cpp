@@ -57,7 +57,24 @@ bool atFileSizeLimit(int fd)
     return limit >= 0 && fd >= 0 && ::fstat(fd, &st) == 0 && qint64(st.st_size) >= limit;
 }
 
-// A failed write gets its reason when the file size limit caused it.
+// The bytes a file system has free for this process: root may use the
+// blocks it keeps back from others.
+qint64 freeBytes(const struct statvfs &fs)
+{
+    return qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+// The disk of the file open at `fd` is full: the write that failed there
+// found no room (ENOSPC). A write takes what room there is before it fails,
+// so what is left is less than the blocks of one.
+bool atFullDisk(int fd)
+{
+    struct statvfs fs;
+    return fd >= 0 && ::fstatvfs(fd, &fs) == 0 && freeBytes(fs) < qint64(64 << 10);
+}
+
+// A failed write gets its reason when the file size limit or a full disk
+// caused it.
 void explainWriteFailure(ConvertResult &r, std::initializer_list<int> written)
 {
     if (r.ok || r.canceled || (r.code != FailedToWrite && r.code != CantSaveFile))
@@ -66,6 +83,12 @@ void explainWriteFailure(ConvertResult &r, std::initializer_list<int> written)
         if (atFileSizeLimit(fd)) {
             r.code = FailedToWrite;
             r.detail = tooLarge();
+            return;
+        }
+    for (const int fd : written)
+        if (atFullDisk(fd)) {
+            r.code = FailedToWrite;
+            r.detail = QCoreApplication::translate("MainWindow", "the output's disk is full");
             return;
         }
 }
@@ -124,8 +147,7 @@ QString roomRefusal(const QString &recording, const QString &output, const Attri
     const QByteArray folder = encodeFileName(QFileInfo(output).absolutePath());
     if (room.disk <= 0 || ::statvfs(folder.constData(), &fs) != 0)
         return QString();
-    // Root may use the blocks the file system keeps back from others.
-    const qint64 free = qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize);
+    const qint64 free = freeBytes(fs);
     if (room.disk - room.slack <= free)
         return QString();
     return QCoreApplication::translate("MainWindow", "Not enough free space for the output (needs ≈ %1, %2 free)")

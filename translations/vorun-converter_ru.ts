@@ -570,6 +570,10 @@
         <translation>Файл слишком велик</translation>
     </message>
     <message>
+        <source>the output&apos;s disk is full</source>
+        <translation>диск для результата заполнен</translation>
+    </message>
+    <message>
         <source>Not enough free space for the output (needs ≈ %1, %2 free)</source>
         <translation>Недостаточно свободного места для результата (нужно ≈ %1, свободно %2)</translation>
     </message>

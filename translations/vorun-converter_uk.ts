@@ -570,6 +570,10 @@
         <translation>Файл завеликий</translation>
     </message>
     <message>
+        <source>the output&apos;s disk is full</source>
+        <translation>диск для результату заповнений</translation>
+    </message>
+    <message>
         <source>Not enough free space for the output (needs ≈ %1, %2 free)</source>
         <translation>Недостатньо вільного місця для результату (потрібно ≈ %1, вільно %2)</translation>
     </message>

@@ -113,29 +113,37 @@ private Q_SLOTS:
     // where the system allows one): an output whose size is known before the
     // walk and that the disk has no room for is refused at once, saying how
     // much it needs; one that fits is written, MAT and HDF5 included, whose
-    // writers reserve the room the library needs and no more.
+    // writers reserve the room the library needs and no more. A workbook,
+    // whose size is not known before, fails when the disk fills, saying so.
     void freeSpace_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("records");
-        QTest::addColumn<QByteArray>("needs"); // empty: written
+        QTest::addColumn<QByteArray>("message"); // empty: written
         QTest::addColumn<QByteArray>("locale"); // LC_ALL of the run; empty: the test's own
+        auto needs = [](const char *size) {
+            return "Can't create output file: Not enough free space for the output (needs \xE2\x89\x88 "
+                + QByteArray(size) + ", 819 kB free)";
+        };
         // Outputs of 56 and 37 kB.
         QTest::newRow("mat, fits") << "mat" << 650 << QByteArray() << QByteArray();
         QTest::newRow("h5, fits") << "h5" << 650 << QByteArray() << QByteArray();
         // The CSV's estimate; the room MAT and HDF5 reserve.
-        QTest::newRow("csv, past the room") << "csv" << 60000 << QByteArray("1.97 MB") << QByteArray();
-        QTest::newRow("mat, past the room") << "mat" << 60000 << QByteArray("2.07 MB") << QByteArray();
-        QTest::newRow("h5, past the room") << "h5" << 60000 << QByteArray("2.02 MB") << QByteArray();
+        QTest::newRow("csv, past the room") << "csv" << 60000 << needs("1.97 MB") << QByteArray();
+        QTest::newRow("mat, past the room") << "mat" << 60000 << needs("2.07 MB") << QByteArray();
+        QTest::newRow("h5, past the room") << "h5" << 60000 << needs("2.02 MB") << QByteArray();
         // The machine's locale plays no part in the program's messages.
-        QTest::newRow("csv, German locale") << "csv" << 60000 << QByteArray("1.97 MB") << QByteArray("de_DE.UTF-8");
-        QTest::newRow("mat, Russian locale") << "mat" << 60000 << QByteArray("2.07 MB") << QByteArray("ru_UA.UTF-8");
+        QTest::newRow("csv, German locale") << "csv" << 60000 << needs("1.97 MB") << QByteArray("de_DE.UTF-8");
+        QTest::newRow("mat, Russian locale") << "mat" << 60000 << needs("2.07 MB") << QByteArray("ru_UA.UTF-8");
+        QTest::newRow("xlsx, past the room") << "xlsx" << 60000
+                                             << QByteArray("Failed to write to file: the output's disk is full")
+                                             << QByteArray();
     }
     void freeSpace()
     {
         QFETCH(QString, format);
         QFETCH(int, records);
-        QFETCH(QByteArray, needs);
+        QFETCH(QByteArray, message);
         QFETCH(QByteArray, locale);
         const QString mount = makeDir(QStringLiteral("room-%1-%2").arg(format).arg(records));
         const QString script = QStringLiteral("mount -t tmpfs -o size=800k none \"$1\" || exit 99; out=$1; shift; "
@@ -158,15 +166,14 @@ private Q_SLOTS:
             QSKIP("no user and mount namespaces here for a small file system");
         const QByteArray err = p.readAllStandardError();
         const QByteArray listed = p.readAllStandardOutput();
-        if (needs.isEmpty()) {
+        if (message.isEmpty()) {
             QCOMPARE(p.exitCode(), 0);
             QCOMPARE(err, QByteArray());
             QCOMPARE(listed, QFileInfo(rec).completeBaseName().toUtf8() + '.' + format.toUtf8() + '\n');
             return;
         }
         QCOMPARE(p.exitCode(), 1);
-        QCOMPARE(err, rec.toUtf8() + ": Can't create output file: Not enough free space for the output (needs "
-                          "\xE2\x89\x88 " + needs + ", 819 kB free)\n");
+        QCOMPARE(err, rec.toUtf8() + ": " + message + '\n');
         QCOMPARE(listed, QByteArray());
     }
 
