@@ -50,6 +50,10 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption cellNames(QStringLiteral("cell-names"), QStringLiteral("XLSX: write a row of column names on the first sheet."));
     const QCommandLineOption average(QStringLiteral("average"), QStringLiteral("Rows of means over T seconds (a whole number of records, at least one); 0 is off (default)."), QStringLiteral("T"), QStringLiteral("0"));
     const QCommandLineOption minMax(QStringLiteral("min-max"), QStringLiteral("With --average: each channel's minimum and maximum per row after its mean."));
+    const QCommandLineOption digits(QStringLiteral("digits"), QStringLiteral("CSV: decimals of the values, 0 to 17, or exact: every digit (the shortest text that reads back to the same number). Relative time keeps at least 4 decimals (default 4)."), QStringLiteral("N|exact"), QStringLiteral("4"));
+    const QCommandLineOption encoding(QStringLiteral("encoding"), QStringLiteral("CSV: latin-1 (default while the header's letters fit) or utf-8 (the header after a byte-order mark)."), QStringLiteral("latin-1|utf-8"), QStringLiteral("latin-1"));
+    const QCommandLineOption channels(QStringLiteral("channels"), QStringLiteral("The channels written, by the numbers of the summary (for example 0,2); a recording without one of them fails (default: all)."), QStringLiteral("LIST"));
+    const QCommandLineOption label(QStringLiteral("label"), QStringLiteral("Names channel N in the CSV header and the names row, and as the label of its MAT and HDF5 column (repeatable)."), QStringLiteral("N=NAME"));
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), QStringLiteral("Folder for the outputs (default: beside each recording)."), QStringLiteral("DIR"));
     const QCommandLineOption info(QStringLiteral("info"), QStringLiteral("Print each recording's summary instead of converting."));
     const QCommandLineOption stats(QStringLiteral("stats"), QStringLiteral("Print each channel's count, minimum, maximum, mean, RMS, SD and (channel 0) charge over the range instead of converting."));
@@ -58,7 +62,7 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     const QCommandLineOption plotSize(QStringLiteral("plot-size"), QStringLiteral("With --plot: the image's size in pixels, at 96 dpi (default 1600x900)."), QStringLiteral("WxH"), QStringLiteral("1600x900"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress bar and no line per written file."));
     const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Files converted at once (default: as many as the CPUs this process may use, fewer when memory is short)."), QStringLiteral("N"));
-    parser.addOptions({format, compress, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, outputDir, info, stats, json, plot, plotSize, quiet, jobs});
+    parser.addOptions({format, compress, header, separator, decimalComma, time, absolute, timeZone, start, length, sheetSize, maxSheets, cellNames, average, minMax, digits, encoding, channels, label, outputDir, info, stats, json, plot, plotSize, quiet, jobs});
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Recordings or folders of recordings."), QStringLiteral("PATH..."));
 
     if (!parser.parse(arguments))
@@ -103,6 +107,17 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
     a.addCellNames = parser.isSet(cellNames);
     a.decimalComma = parser.isSet(decimalComma);
     a.averageMinMax = parser.isSet(minMax);
+
+    for (const QCommandLineOption *option : {&digits, &encoding})
+        if (!read(*option))
+            return usageError(problem);
+    if (parser.isSet(channels) && !read(channels))
+        return usageError(problem);
+    for (const QString &given : parser.values(label)) {
+        problem = vorun::parseOptionValue(QStringLiteral("label"), given, a, QStringLiteral("--label"));
+        if (!problem.isEmpty())
+            return usageError(problem);
+    }
 
     // Which options go together, for every format: the run plan's rules.
     const QStringList given = parser.optionNames();

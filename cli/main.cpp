@@ -398,6 +398,10 @@ int convertAll(const CliOptions &cli)
             continue;
         }
         written[i] = true;
+        // Not an error, but values lost to the decimals: said even with --quiet.
+        const QString zeros = vorun::roundedToZeroNote(f.result, QLocale(QLocale::English, QLocale::UnitedStates), false);
+        if (!zeros.isEmpty())
+            printErr(f.path() + QStringLiteral(": ") + zeros);
         // Not an error, but data left out: said even with --quiet.
         const QString cut = vorun::stampStopNote(f.result, QLocale(QLocale::English, QLocale::UnitedStates));
         if (!cut.isEmpty()) {

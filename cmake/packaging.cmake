@@ -19,7 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # time zone read the system's zone database.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_CONVERTER_PACKAGE_NAME vorun-converter)
-set(CPACK_DEBIAN_CONVERTER_PACKAGE_DEPENDS "libqwt-qt5-6 (>= 6.1.4), tzdata, libmatio11, libhdf5-103-1")
+set(CPACK_DEBIAN_CONVERTER_PACKAGE_DEPENDS "libqwt-qt5-6 (>= 6.1.4), tzdata, libmatio11, libhdf5-103-1, libhdf5-hl-100")
 # The toolkit's own dialogs in Russian and Ukrainian.
 set(CPACK_DEBIAN_CONVERTER_PACKAGE_RECOMMENDS qttranslations5-l10n)
 # The module is built for one minor version of the interpreter and hands
@@ -31,6 +31,6 @@ if(VORUN_MODULE_DEPENDS)
     set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python 3 module of the Velmorant ULK Converter
 VORUN recordings as NumPy arrays, read with the converter's own rules
 (import vorun).")
-    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${VORUN_MODULE_DEPENDS}, tzdata, libmatio11, libhdf5-103-1")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${VORUN_MODULE_DEPENDS}, tzdata, libmatio11, libhdf5-103-1, libhdf5-hl-100")
 endif()
 include(CPack)

@@ -106,6 +106,7 @@ public:
         return writer_->format(reinterpret_cast<const unsigned char *>(rows_.data()), rows,
                                std::size_t(rowDoubles_) * sizeof(double), out);
     }
+    qint64 roundedToZero() const override { return writer_->roundedToZero(); }
 
 private:
     std::unique_ptr<BlockFormatter> writer_;

@@ -93,7 +93,10 @@ public:
     // Blocks of whole rows are averaged on the workers when the writer
     // formats blocks itself.
     std::unique_ptr<BlockFormatter> blockFormatter() override;
-    ErrorCode writeText(const char *data, std::size_t n) override { return writer_.writeText(data, n); }
+    ErrorCode writeText(const char *data, std::size_t n, qint64 roundedToZero) override
+    {
+        return writer_.writeText(data, n, roundedToZero);
+    }
 
 private:
     ErrorCode emitRow();

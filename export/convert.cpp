@@ -17,6 +17,7 @@
 #include "recording/mappedcopy.h"
 #include "recording/summary.h"
 #include "recording/attributes.h"
+#include "recording/channelchoice.h"
 #include "recording/swapfileinfo.h"
 
 #include <QCoreApplication>
@@ -176,8 +177,11 @@ ConvertResult convertCsv(const QString &recording, AtomicOutput &out,
     CsvSink sink(out.device(), options);
     const PassResult p = runPassAveraged(in, options, sink, monitor, r.pass);
     takePass(r, p);
-    if (p.ok)
+    if (p.ok) {
+        r.roundedToZero = sink.roundedToZero();
+        r.zeroText = sink.zeroText();
         commit(out, monitor, r);
+    }
     explainWriteFailure(r, {out.handle()});
     return r;
 }
@@ -331,6 +335,13 @@ QString passFailureDetail(ErrorCode code, const PassContext &pass, const Attribu
     // The span was refused because the start lies past the records.
     if (code == FileMappingError && !pass.span.valid() && pass.span.startOffset >= kHeaderSize)
         return startPastEndReason(options.startSec, pass.span, pass.header);
+    // The chosen channels are not in a recording whose header is sound.
+    if (code == WrongNumberOfChannels && channelListOf(pass.header.channelMask).size() == pass.header.channels) {
+        QString problem;
+        chooseChannels(pass.header.channelMask, options, problem);
+        if (!problem.isEmpty())
+            return problem;
+    }
     // A header refused where its code misleads: a short file, a period of 0.
     return code == NoError ? QString() : headerRefusalReason(code, pass.header, pass.fileSize);
 }
@@ -344,6 +355,21 @@ QString stampStopNote(const ConvertResult &r, const QLocale &locale)
                                                      "the recording's duration (%4 s)")
         .arg(locale.toString(r.stampStop + 1), locale.toString(r.pass.span.recordCount), seconds(r.stopStamp),
              seconds(r.pass.duration));
+}
+
+QString roundedToZeroNote(const ConvertResult &r, const QLocale &locale, bool window)
+{
+    if (r.roundedToZero <= 0)
+        return QString();
+    const QString count = locale.toString(r.roundedToZero);
+    if (!window)
+        return r.roundedToZero == 1
+            ? QStringLiteral("1 non-zero value was written as %1; --digits exact keeps it").arg(r.zeroText)
+            : QStringLiteral("%1 non-zero values were written as %2; --digits exact keeps them").arg(count, r.zeroText);
+    const int pick = r.roundedToZero <= 1000000000 ? int(r.roundedToZero) : int(r.roundedToZero % 1000000) + 1000000;
+    return QCoreApplication::translate("MainWindow", "%1 non-zero values were written as %2; Digits \"All (exact)\" keeps them",
+                                       nullptr, pick)
+        .arg(count, r.zeroText);
 }
 
 } // namespace vorun

@@ -35,12 +35,21 @@ struct ConvertResult {
     // success all the same: the rows written are right.
     qint64 stampStop = -1;
     double stopStamp = 0.0;
+    // CSV with fixed decimals: the non-zero values written as zero, and the
+    // zero's text ("0.0000").
+    qint64 roundedToZero = 0;
+    QString zeroText;
 };
 
 // "stopped at record 5,001 of 100,001: its time stamp (1e+09 s) lies past
 // the recording's duration (10 s)" for a result the stop rule cut, numbers
 // in `locale`, translated in context "MainWindow"; empty otherwise.
 QString stampStopNote(const ConvertResult &result, const QLocale &locale);
+
+// "1,234 non-zero values were written as 0.0000; --digits exact keeps them"
+// for the command line, or the window's words for the same (translated in
+// context "MainWindow"). Empty when no value was.
+QString roundedToZeroNote(const ConvertResult &result, const QLocale &locale, bool window);
 
 // Writes `output` from `recording` with the options (CSV, XLSX, MAT or
 // HDF5 by options.format) through the atomic output: an earlier file named `output`

@@ -2,6 +2,7 @@
 
 #include "export/averagesink.h"
 #include "export/fixedformat.h"
+#include "export/outputfacts.h"
 #include "recording/format.h"
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFileDevice>
 #include <QIODevice>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 
@@ -41,6 +43,8 @@ class CsvBlockFormatter : public BlockFormatter {
 public:
     explicit CsvBlockFormatter(const CsvLine &line) : line_(line) {}
 
+    qint64 roundedToZero() const override { return line_.roundedToZero; }
+
     bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
                 std::vector<char> &out) override
     {
@@ -50,6 +54,7 @@ public:
             out.resize(std::size_t(count) * 48 + longest);
         char *p = out.data();
         char *limit = out.data() + out.size() - longest;
+        line_.roundedToZero = 0;
         // Records, or rows of means with their extremes.
         double cells[1 + 3 * kMaxChannels] = {};
         for (qint64 i = 0; i < count; ++i, records += recordBytes) {
@@ -77,6 +82,20 @@ CsvSink::CsvSink(QIODevice &out, const Attributes &options)
     line_.format = options.timeFormat();
     line_.mark = options.decimalComma ? ',' : '.';
     line_.width = timeFieldWidth(options.samplePeriod);
+    line_.setDigits(options.digits);
+}
+
+void CsvLine::setDigits(int valueDigits)
+{
+    digits = valueDigits == kExactDigits ? kExactDigits : qBound(0, valueDigits, kMaxDecimals);
+    timeDigits = digits == kExactDigits ? kExactDigits : qMax(4, digits);
+    shownFrom = digits == kExactDigits ? 0.0 : smallestShown(digits);
+}
+
+QString CsvSink::zeroText() const
+{
+    char text[kMaxNumberChars];
+    return QString::fromLatin1(text, int(formatFixed(0.0, line_.digits == kExactDigits ? 4 : line_.digits, text, line_.mark) - text));
 }
 
 char CsvSink::fieldSeparator(const Attributes &options)
@@ -127,9 +146,11 @@ QString CsvSink::headerText(const QVector<int> &channelList, const Attributes &o
         break;
     }
     for (const int c : channelList) {
-        const QString caption = c == 0
+        QString caption = c == 0
             ? QCoreApplication::translate("SwapFile", ", #%1:%2A").arg(0).arg(QChar(0x00B5))
             : QCoreApplication::translate("SwapFile", ", #%1:V").arg(c);
+        if (options.labels.contains(c))
+            caption = withLabel(caption, c, options.labels.value(c));
         line += withSeparator(caption, separator);
         if (minMax) {
             line += withSeparator(minCaption(caption), separator);
@@ -165,11 +186,13 @@ ErrorCode CsvSink::begin(const PassContext &ctx)
     QByteArray header;
     if (options_.addHeader) {
         const QString text = headerText(ctx.channelList, options_, ctx.base, ctx.minMax) + QLatin1Char('\n');
-        // Latin-1 as long as it can hold every letter; otherwise the whole
-        // file is UTF-8 with a mark, so that spreadsheets read the captions.
-        utf8 = !fitsLatin1(text);
+        // Latin-1 as long as it can hold every letter and UTF-8 is not
+        // asked for; otherwise the whole file is UTF-8 with a mark, so that
+        // spreadsheets and readers of text read the captions.
+        utf8 = options_.utf8 || !fitsLatin1(text);
         header = utf8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : text.toLatin1();
     }
+    utf8 = utf8 || options_.utf8;
     QByteArray sep = utf8 ? QString(sepChar).toUtf8() : QString(sepChar).toLatin1();
     if (!separatorStandsAlone(fieldSeparator(options_)))
         sep += ' ';
@@ -185,7 +208,12 @@ char *CsvLine::write(const double *cells, char *p)
 {
     switch (format) {
     case TimeFormat::Relative:
-        p = formatFixed4(cells[0], p, mark);
+        if (timeDigits == 4)
+            p = formatFixed4(cells[0], p, mark);
+        else if (timeDigits == kExactDigits)
+            p = formatExact(cells[0], p, mark, 4);
+        else
+            p = formatFixed(cells[0], timeDigits, p, mark);
         break;
     case TimeFormat::Absolute:
         p = writeTimeField(p, cells[0], baseMs, baseNull, width);
@@ -197,7 +225,14 @@ char *CsvLine::write(const double *cells, char *p)
     for (int k = 1; k <= values; ++k) {
         std::memcpy(p, sep, 4);
         p += sepLen;
-        p = formatFixed4(cells[k], p, mark);
+        const double v = cells[k];
+        if (digits == 4)
+            p = formatFixed4(v, p, mark);
+        else if (digits == kExactDigits)
+            p = formatExact(v, p, mark);
+        else
+            p = formatFixed(v, digits, p, mark);
+        roundedToZero += (v != 0.0) & (std::fabs(v) < shownFrom);
     }
     *p++ = '\n';
     return p;
@@ -219,8 +254,9 @@ std::unique_ptr<BlockFormatter> CsvSink::blockFormatter()
 }
 
 // A block's text goes out after what the buffer holds (the header line).
-ErrorCode CsvSink::writeText(const char *data, std::size_t n)
+ErrorCode CsvSink::writeText(const char *data, std::size_t n, qint64 roundedToZero)
 {
+    line_.roundedToZero += roundedToZero;
     return flush() && writeOut(data, qint64(n)) ? NoError : FailedToWrite;
 }
 

@@ -28,12 +28,20 @@ struct CsvLine {
     bool baseNull = true;
     qint64 baseMs = 0;
     int width = 4;
+    // Decimals of the values (kExactDigits: every digit) and of relative
+    // time stamps, which keep at least four so that rows stay distinct.
+    int digits = 4;
+    int timeDigits = 4;
+    // Non-zero values below this magnitude are written as zero; counted.
+    double shownFrom = 0.5e-4;
+    qint64 roundedToZero = 0;
 
     // Most one line of `values` values can take.
     static int maxBytes(int values)
     {
-        return (values + 1) * (kMaxFixed4Chars + 4) + qMax(kMaxTimeFieldChars, kMaxDateTimeChars) + 1;
+        return (values + 1) * (kMaxNumberChars + 4) + qMax(kMaxTimeFieldChars, kMaxDateTimeChars) + 1;
     }
+    void setDigits(int valueDigits);
     // Writes the line of cells (time stamp, then the values) at p, which
     // has room for maxBytes(values), and returns its end.
     char *write(const double *cells, char *p);
@@ -47,12 +55,17 @@ public:
     ErrorCode record(const double *cells) override;
     ErrorCode finish() override;
     std::unique_ptr<BlockFormatter> blockFormatter() override;
-    ErrorCode writeText(const char *data, std::size_t n) override;
+    ErrorCode writeText(const char *data, std::size_t n, qint64 roundedToZero) override;
+
+    // The non-zero values written as zero so far (fixed decimals too few
+    // for them), and the zero's text ("0.0000").
+    qint64 roundedToZero() const { return line_.roundedToZero; }
+    QString zeroText() const;
 
     // The header line's text, translated in context "SwapFile", without the
-    // line feed, for the options' time format, zone and separator. With
-    // minMax each channel's caption is followed by its minimum's and
-    // maximum's.
+    // line feed, for the options' time format, zone, separator and channel
+    // labels. With minMax each channel's caption is followed by its
+    // minimum's and maximum's.
     static QString headerText(const QVector<int> &channelList, const Attributes &options,
                               const QDateTime &base, bool minMax = false);
 

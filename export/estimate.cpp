@@ -5,6 +5,7 @@
 #include "export/h5sink.h"
 #include "export/xlsx/workbook.h"
 #include "recording/attributes.h"
+#include "recording/channelchoice.h"
 #include "recording/format.h"
 #include "recording/header.h"
 #include "recording/mappedcopy.h"
@@ -33,7 +34,8 @@ bool readRecord(QFile &file, qint64 offset, qint64 rs, double *cells)
 // scaled up to all `lines` lines, header included. With averaging the
 // sample's records are averaged as they come, so the lines measured are
 // rows of means.
-qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx, qint64 lines)
+qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx, const ChannelChoice &choice,
+                qint64 lines)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
@@ -54,6 +56,7 @@ qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx, 
         for (qint64 i = first; i < first + perBlock; ++i) {
             if (!readRecord(file, ctx.span.startOffset + i * rs, rs, cells))
                 break;
+            choice.pick(cells);
             sink.record(cells);
             ++sampled;
         }
@@ -152,7 +155,8 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given,
     info.duration = duration;
     applySummary(options, info);
 
-    ctx.channelList = channelListOf(ctx.header.channelMask);
+    const ChannelChoice choice = chooseChannels(ctx.header.channelMask, options, e.channelProblem);
+    ctx.channelList = choice.channels;
     ctx.duration = duration;
     ctx.span = computeSpan(file.size(), ctx.header.channels, ctx.header.samplePeriod, options.startSec,
                            options.convertLength);
@@ -161,6 +165,8 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given,
     e.valid = true;
     e.xlsx = options.format == OutputFormat::Xlsx;
     e.columns = options.format == OutputFormat::Mat || options.format == OutputFormat::H5;
+    if (!e.channelProblem.isEmpty())
+        return e;
     if (!ctx.span.valid()) {
         e.pastEnd = true;
         return e;
@@ -189,7 +195,7 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given,
     }
     if (!e.xlsx) {
         e.rows = rows + (options.addHeader ? 1 : 0);
-        e.bytes = csvBytes(file, options, ctx, e.rows);
+        e.bytes = csvBytes(file, options, ctx, choice, e.rows);
         return e;
     }
 
@@ -235,6 +241,8 @@ QString estimateText(const OutputEstimate &e, const QLocale &locale)
 {
     if (!e.valid)
         return QString();
+    if (!e.channelProblem.isEmpty())
+        return e.channelProblem;
     if (e.pastEnd)
         return translated(QT_TRANSLATE_NOOP("Estimate", "The range starts after the end of the recording"));
     if (e.empty)

@@ -14,6 +14,7 @@ struct OutputEstimate {
     bool valid = false;   // the recording was read
     bool pastEnd = false; // the range starts after the last record
     bool empty = false;   // the range holds no record (refused by the writers)
+    QString channelProblem; // the chosen channels cannot be written (chooseChannels)
     bool xlsx = false;
     bool columns = false; // MAT or HDF5: a column of doubles per channel and the time
     qint64 rows = 0;      // CSV lines or workbook rows, header or names row included
@@ -22,12 +23,16 @@ struct OutputEstimate {
     qint64 sheets = 0;    // XLSX: sheets the rows need, those the row limit adds included
     qint64 maxSheets = 0; // XLSX: sheets that will be written at most
     // Rows that the sheet limit leaves out, or nothing to convert at all.
-    bool incomplete() const { return pastEnd || empty || (xlsx && sheets > maxSheets); }
+    bool incomplete() const
+    {
+        return pastEnd || empty || !channelProblem.isEmpty() || (xlsx && sheets > maxSheets);
+    }
 };
 
 // Reads the header, the range's first and last records and a sample of the
 // records in between (a few thousand at most, whatever the recording's
-// size), formats the sample as the CSV writer would and scales it up. The
+// size), formats the sample as the CSV writer would (the chosen channels,
+// digits and encoding) and scales it up. The
 // options' recording fields need not be filled in; the file's header is
 // used. rowLimit: the rows a sheet holds (0: the format's 1,048,576; tests
 // give the workbook a smaller one).

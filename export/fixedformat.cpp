@@ -1,5 +1,8 @@
 #include "export/fixedformat.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -108,8 +111,8 @@ inline char *writeZeroDecimals(char *out, char mark)
     return out + 5;
 }
 
-// The integer m * 2^e (m < 2^53, 11 < e <= 971) followed by ".0000".
-char *writeHugeInteger(char *out, u64 m, int e, char mark)
+// The integer m * 2^e (m < 2^53, 11 < e <= 971) in decimal.
+char *writeHugeDigits(char *out, u64 m, int e)
 {
     // Base-2^32 digits, least significant first: 53 + 971 bits need 32.
     constexpr int kLimbs = 34;
@@ -150,7 +153,34 @@ char *writeHugeInteger(char *out, u64 m, int e, char mark)
     }
     const size_t n = size_t(digits + sizeof digits - p);
     std::memcpy(out, p, n);
-    return writeZeroDecimals(out + n, mark);
+    return out + n;
+}
+
+// The same followed by ".0000".
+char *writeHugeInteger(char *out, u64 m, int e, char mark)
+{
+    return writeZeroDecimals(writeHugeDigits(out, m, e), mark);
+}
+
+// The point and `decimals` digits of f < 10^decimals, leading zeros kept;
+// nothing for no decimals.
+char *writeFraction(char *out, u64 f, int decimals, char mark)
+{
+    if (decimals == 0)
+        return out;
+    *out = mark;
+    char *p = out + 1 + decimals;
+    for (int k = 0; k < decimals; ++k) {
+        *--p = char('0' + f % 10);
+        f /= 10;
+    }
+    return out + 1 + decimals;
+}
+
+char *writeZeros(char *out, int count)
+{
+    std::memset(out, '0', size_t(count));
+    return out + count;
 }
 
 } // namespace
@@ -211,6 +241,138 @@ char *formatFixed4(double v, char *out, char mark)
         return writeZeroDecimals(out, mark);
     }
     return writeHugeInteger(out, m, e, mark);
+}
+
+char *formatFixed(double v, int decimals, char *out, char mark)
+{
+    if (decimals == 4)
+        return formatFixed4(v, out, mark);
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const bool negative = bits >> 63;
+    const int biased = int((bits >> 52) & 0x7FF);
+    u64 m = bits & ((u64(1) << 52) - 1);
+
+    if (biased == 0x7FF) {
+        if (m != 0) {
+            std::memcpy(out, "nan", 3);
+            return out + 3;
+        }
+        if (negative)
+            *out++ = '-';
+        std::memcpy(out, "inf", 3);
+        return out + 3;
+    }
+    if (biased == 0 && m == 0) {
+        *out++ = '0';
+        return writeFraction(out, 0, decimals, mark);
+    }
+    if (negative)
+        *out++ = '-';
+    int e = 1 - 1075; // subnormal
+    if (biased != 0) {
+        m |= u64(1) << 52;
+        e = biased - 1075;
+    }
+    if (e < 0) {
+        // m * 10^decimals < 2^53 * 2^57: the rounding of formatFixed4, in
+        // 128 bits; past a shift of 111 the value is below half a unit.
+        const int s = -e;
+        const u128 scaled = u128(m) * kPow10[decimals];
+        const u128 n = s > 111 ? 0 : ((scaled >> (s - 1)) + 1) >> 1;
+        const u64 whole = u64(n / kPow10[decimals]); // below 2^53
+        out = writeUnsigned(out, whole);
+        return writeFraction(out, u64(n % kPow10[decimals]), decimals, mark);
+    }
+    out = e <= 11 ? writeUnsigned(out, m << e) : writeHugeDigits(out, m, e);
+    if (decimals == 0)
+        return out;
+    *out++ = mark;
+    return writeZeros(out, decimals);
+}
+
+char *formatExact(double v, char *out, char mark, int minDecimals)
+{
+    if (std::isnan(v)) {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    // The shortest digits in scientific form: "-d.ddde-xx" (at most 24
+    // characters), then laid out in fixed notation when that is as short.
+    char sci[32];
+    const std::to_chars_result r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char *p = sci;
+    const bool negative = *p == '-';
+    p += negative;
+    if (*p == 'i') { // inf
+        std::memcpy(out, sci, size_t(r.ptr - sci));
+        return out + (r.ptr - sci);
+    }
+    char digits[20];
+    int count = 0;
+    digits[count++] = *p++;
+    const char *e = p;
+    if (*p == '.') {
+        for (++p; *p != 'e'; ++p)
+            digits[count++] = *p;
+        e = p;
+    }
+    int exponent = 0;
+    std::from_chars(e[1] == '+' ? e + 2 : e + 1, r.ptr, exponent);
+
+    // Fixed: the integer digits (at least "0"), then the decimals.
+    const int whole = exponent >= 0 ? exponent + 1 : 0;
+    const int decimals = std::max(count - exponent - 1, minDecimals);
+    const int length = int(negative) + std::max(whole, 1) + (decimals > 0 ? 1 + decimals : 0);
+    if (length > kMaxExactFixedChars) {
+        const size_t n = size_t(r.ptr - sci);
+        std::memcpy(out, sci, n);
+        if (count > 1)
+            out[negative + 1] = mark;
+        return out + n;
+    }
+    if (negative)
+        *out++ = '-';
+    if (whole == 0) {
+        *out++ = '0';
+    } else if (whole <= count) {
+        std::memcpy(out, digits, size_t(whole));
+        out += whole;
+    } else {
+        std::memcpy(out, digits, size_t(count));
+        out = writeZeros(out + count, whole - count);
+    }
+    if (decimals == 0)
+        return out;
+    *out++ = mark;
+    // The digits after the point: zeros up to the first digit when the
+    // value is below 1, the rest of the digits, then zeros to the count.
+    const int leading = whole == 0 ? -exponent - 1 : 0;
+    out = writeZeros(out, leading);
+    const int from = whole == 0 ? 0 : std::min(whole, count);
+    std::memcpy(out, digits + from, size_t(count - from));
+    out += count - from;
+    return writeZeros(out, decimals - leading - (count - from));
+}
+
+double smallestShown(int decimals)
+{
+    // Near half a unit of the last digit; the formatter's own text decides
+    // the last step either side.
+    double v = 0.5 / double(kPow10[decimals]);
+    char text[kMaxNumberChars];
+    auto zero = [&](double x) {
+        const char *end = formatFixed(x, decimals, text);
+        for (const char *c = text; c < end; ++c)
+            if (*c >= '1' && *c <= '9')
+                return false;
+        return true;
+    };
+    while (zero(v))
+        v = std::nextafter(v, HUGE_VAL);
+    while (!zero(std::nextafter(v, 0.0)))
+        v = std::nextafter(v, 0.0);
+    return v;
 }
 
 bool roundScaled(double v, int decimals, long long &n)

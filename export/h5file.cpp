@@ -1,6 +1,8 @@
 #include "export/h5file.h"
 
 #include <hdf5.h>
+#include <QStringList>
+#include <QVector>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,6 +141,39 @@ void discardH5Writes(std::int64_t file)
         return;
     dup3(memory, fd, O_CLOEXEC);
     ::close(memory);
+}
+
+bool putH5Attribute(std::int64_t at, const char *name, std::int64_t fileType, std::int64_t memType,
+                    const void *data, qint64 count, bool scalar)
+{
+    const hsize_t n = hsize_t(count);
+    const hid_t space = scalar ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &n, nullptr);
+    if (space < 0)
+        return false;
+    const hid_t attr = H5Acreate2(at, name, fileType, space, H5P_DEFAULT, H5P_DEFAULT);
+    const bool ok = attr >= 0 && H5Awrite(attr, memType, data) >= 0;
+    if (attr >= 0)
+        H5Aclose(attr);
+    H5Sclose(space);
+    return ok;
+}
+
+bool putH5Strings(std::int64_t at, const char *name, const QStringList &values, bool scalar)
+{
+    QVector<QByteArray> utf8;
+    QVector<const char *> pointers;
+    for (const QString &v : values)
+        utf8 << v.toUtf8();
+    for (const QByteArray &u : utf8)
+        pointers << u.constData();
+    // Variable-length UTF-8, which every reader returns as text.
+    const hid_t type = H5Tcopy(H5T_C_S1);
+    if (type < 0)
+        return false;
+    const bool ok = H5Tset_size(type, H5T_VARIABLE) >= 0 && H5Tset_cset(type, H5T_CSET_UTF8) >= 0
+        && putH5Attribute(at, name, type, type, pointers.constData(), pointers.size(), scalar);
+    H5Tclose(type);
+    return ok;
 }
 
 } // namespace vorun

@@ -3,6 +3,7 @@
 // writing: finding the file libmatio opened, and giving a file up safely.
 
 #include <QByteArray>
+#include <QStringList>
 #include <cstdint>
 
 namespace vorun {
@@ -59,6 +60,14 @@ void discardH5Writes(std::int64_t file);
 // chunk and never look back, so the index's old nodes can leave it. False
 // when the library refused.
 bool holdH5MetadataCache(std::int64_t file);
+
+// An attribute `name` of the object `at`: `count` values of memType
+// stored as fileType, one value without dimensions when scalar. False when
+// it could not be written.
+bool putH5Attribute(std::int64_t at, const char *name, std::int64_t fileType, std::int64_t memType,
+                    const void *data, qint64 count, bool scalar);
+// Text attributes, stored as variable-length UTF-8.
+bool putH5Strings(std::int64_t at, const char *name, const QStringList &values, bool scalar);
 
 // Hands back the memory the library keeps on its free lists for reuse (a
 // block's conversion buffer, metadata): a writer calls it when its file is

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <hdf5.h>
+#include <hdf5_hl.h>
 
 namespace vorun {
 
@@ -25,35 +26,15 @@ struct Hid {
     operator hid_t() const { return id; }
 };
 
-// Strings are variable-length UTF-8, which every reader returns as text.
-hid_t utf8Type()
-{
-    const hid_t t = H5Tcopy(H5T_C_S1);
-    H5Tset_size(t, H5T_VARIABLE);
-    H5Tset_cset(t, H5T_CSET_UTF8);
-    return t;
-}
-
 bool putAttribute(hid_t at, const char *name, hid_t fileType, hid_t memType, const void *data, hsize_t count,
                   bool scalar)
 {
-    const Hid space{scalar ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &count, nullptr), H5Sclose};
-    if (space < 0)
-        return false;
-    const Hid attr{H5Acreate2(at, name, fileType, space, H5P_DEFAULT, H5P_DEFAULT), H5Aclose};
-    return attr >= 0 && H5Awrite(attr, memType, data) >= 0;
+    return putH5Attribute(at, name, fileType, memType, data, qint64(count), scalar);
 }
 
 bool putStrings(hid_t at, const char *name, const QStringList &values, bool scalar)
 {
-    QVector<QByteArray> utf8;
-    QVector<const char *> pointers;
-    for (const QString &v : values)
-        utf8 << v.toUtf8();
-    for (const QByteArray &u : utf8)
-        pointers << u.constData();
-    const Hid type{utf8Type(), H5Tclose};
-    return putAttribute(at, name, type, type, pointers.constData(), hsize_t(pointers.size()), scalar);
+    return putH5Strings(at, name, values, scalar);
 }
 
 bool putString(hid_t at, const char *name, const QString &value)
@@ -168,9 +149,17 @@ ErrorCode H5Sink::begin(const PassContext &ctx)
         const OutputColumn &c = facts.columns[k];
         sets_[k] = createColumn(file_, c.name.constData(), options_.compress, chunkRecords_);
         if (sets_[k] < 0 || !putString(sets_[k], "unit", c.unit)
-            || (c.channel >= 0 && !putInts(sets_[k], "channel", {c.channel}, true)))
+            || (c.channel >= 0 && !putInts(sets_[k], "channel", {c.channel}, true))
+            || (!c.label.isEmpty() && !putString(sets_[k], "label", c.label)))
             return FailedToWrite;
     }
+    // The time is the dimension every column runs along: readers of
+    // netCDF and their array libraries then index the columns by it.
+    if (H5DSset_scale(sets_[0], "time") < 0)
+        return FailedToWrite;
+    for (int k = 1; k < facts.columns.size(); ++k)
+        if (H5DSattach_scale(sets_[k], sets_[0], 0) < 0)
+            return FailedToWrite;
     return NoError;
 }
 

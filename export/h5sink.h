@@ -1,7 +1,8 @@
 #pragma once
 // The HDF5 writer: one chunked, growable dataset of doubles per column,
 // written a block at a time, and the facts as attributes of the root group
-// (each dataset carries its own unit, each channel its number too).
+// (each dataset carries its own unit, each channel its number and label
+// too). "time" is a dimension scale that every other column is attached to.
 
 #include "export/columnsink.h"
 

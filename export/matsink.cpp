@@ -4,6 +4,7 @@
 #include "export/outputfacts.h"
 #include "recording/attributes.h"
 
+#include <hdf5.h>
 #include <matio.h>
 #include <vector>
 
@@ -131,6 +132,7 @@ ErrorCode MatSink::begin(const PassContext &ctx)
     if (written != 0)
         return FailedToWrite;
 
+    columns_ = facts.columns;
     startColumns(facts.columns.size());
     for (int k = 0; k < facts.columns.size(); ++k) {
         size_t dims[2] = {size_t(kBlockRecords), 1};
@@ -152,12 +154,30 @@ ErrorCode MatSink::append(qint64 /*at: the library appends*/, int n)
     return NoError;
 }
 
+// A labelled channel's columns carry the label as an attribute of their
+// dataset, as in the HDF5 output; the library wrote the datasets.
+bool MatSink::putLabels(std::int64_t file) const
+{
+    for (const OutputColumn &c : columns_) {
+        if (c.label.isEmpty())
+            continue;
+        const hid_t set = H5Dopen2(file, c.name.constData(), H5P_DEFAULT);
+        if (set < 0)
+            return false;
+        const bool ok = putH5Strings(set, "label", {c.label}, true);
+        H5Dclose(set);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 ErrorCode MatSink::close()
 {
     // The walk gives at least one row: a range without records is refused
     // before it.
     freeVars();
-    if (file_ < 0 || !flushH5File(file_)) {
+    if (file_ < 0 || !putLabels(file_) || !flushH5File(file_)) {
         abandon();
         return FailedToWrite;
     }

@@ -4,6 +4,9 @@
 // facts in a struct "info".
 
 #include "export/columnsink.h"
+#include "export/outputfacts.h"
+
+#include <QVector>
 
 struct _mat_t;
 struct matvar_t;
@@ -25,9 +28,11 @@ protected:
 
 private:
     void freeVars();
+    bool putLabels(std::int64_t file) const;
 
     _mat_t *mat_ = nullptr;
     matvar_t *vars_[kMaxColumns] = {};
+    QVector<OutputColumn> columns_;
 };
 
 } // namespace vorun

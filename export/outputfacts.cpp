@@ -20,6 +20,16 @@ QString channelUnit(int channel)
     return channel == 0 ? QStringLiteral("\u00B5A") : QStringLiteral("V");
 }
 
+QString withLabel(const QString &caption, int channel, const QString &label)
+{
+    QString text = caption;
+    const QString number = QStringLiteral("#%1").arg(channel);
+    const int at = text.indexOf(number);
+    if (at >= 0)
+        text.replace(at, number.size(), label);
+    return text;
+}
+
 qint64 outputRows(const PassContext &ctx, const Attributes &options)
 {
     return AveragingSink::rowsOf(ctx.span.recordCount, options.averageSeconds, ctx.header.samplePeriod);
@@ -35,16 +45,17 @@ double periodSeconds(qint16 samplePeriod)
 
 } // namespace
 
-QVector<OutputColumn> outputColumns(const QVector<int> &channels, bool minMax)
+QVector<OutputColumn> outputColumns(const QVector<int> &channels, bool minMax, const QMap<int, QString> &labels)
 {
     QVector<OutputColumn> columns;
-    columns.append({"time", -1, QStringLiteral("s")});
+    columns.append({"time", -1, QStringLiteral("s"), QString()});
     for (const int c : channels) {
         const QByteArray name = "ch" + QByteArray::number(c);
-        columns.append({name, c, channelUnit(c)});
+        const QString label = labels.value(c);
+        columns.append({name, c, channelUnit(c), label});
         if (minMax) {
-            columns.append({name + "_min", c, channelUnit(c)});
-            columns.append({name + "_max", c, channelUnit(c)});
+            columns.append({name + "_min", c, channelUnit(c), label.isEmpty() ? label : label + QStringLiteral(" min")});
+            columns.append({name + "_max", c, channelUnit(c), label.isEmpty() ? label : label + QStringLiteral(" max")});
         }
     }
     return columns;
@@ -73,7 +84,7 @@ OutputFacts outputFacts(const PassContext &ctx, const Attributes &options, const
 {
     OutputFacts f;
     f.channels = ctx.channelList;
-    f.columns = outputColumns(f.channels, ctx.minMax);
+    f.columns = outputColumns(f.channels, ctx.minMax, options.labels);
     for (const int c : qAsConst(f.channels))
         f.units << channelUnit(c);
     f.samplePeriod = periodSeconds(ctx.header.samplePeriod);

@@ -7,6 +7,7 @@
 // struct "info" (MAT).
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -22,6 +23,7 @@ struct OutputColumn {
     QByteArray name;
     int channel = -1; // -1 for the time
     QString unit;
+    QString label; // the user's name of the channel; empty when none
 };
 
 struct OutputFacts {
@@ -39,8 +41,10 @@ struct OutputFacts {
 };
 
 // The columns of rows of the channels (in channel-list order): "time",
-// then "chN" for each, with minMax followed by "chN_min" and "chN_max".
-QVector<OutputColumn> outputColumns(const QVector<int> &channels, bool minMax);
+// then "chN" for each, with minMax followed by "chN_min" and "chN_max";
+// a channel's columns carry its label (" min", " max" added) where given.
+QVector<OutputColumn> outputColumns(const QVector<int> &channels, bool minMax,
+                                    const QMap<int, QString> &labels = {});
 
 OutputFacts outputFacts(const PassContext &ctx, const Attributes &options, const QString &recording);
 
@@ -67,6 +71,10 @@ struct SummaryFacts {
 };
 
 SummaryFacts summaryFacts(const SwapFileInfo &info);
+
+// A channel's caption of a CSV header or a names row ("#1:V") with the
+// user's label in place of its number ("Vcell:V").
+QString withLabel(const QString &caption, int channel, const QString &label);
 
 // The names of the facts, shared by both formats.
 namespace fact {

@@ -1,8 +1,10 @@
 #include "export/plan.h"
 
 #include "export/csvsink.h"
+#include "export/fixedformat.h"
 #include "export/datetimefield.h"
 #include "export/outputname.h"
+#include "recording/channelchoice.h"
 #include "system/filename.h"
 #include "recording/folder.h"
 #include "recording/header.h"
@@ -57,7 +59,26 @@ const OptionRule kOptionRules[] = {
     {"average", kAllFormats, [](const Attributes &a) { return a.averageSeconds > 0; }, nullptr, nullptr},
     {"min-max", kAllFormats, [](const Attributes &a) { return a.averageMinMax; },
      [](const Attributes &a) { return a.averageSeconds > 0; }, "--average"},
+    {"digits", kCsv, [](const Attributes &a) { return a.digits != Attributes().digits; }, nullptr, nullptr},
+    {"encoding", kCsv, [](const Attributes &a) { return a.utf8; }, nullptr, nullptr},
+    {"channels", kAllFormats, [](const Attributes &a) { return a.chosenChannels != Attributes().chosenChannels; },
+     nullptr, nullptr},
+    {"label", kAllFormats, [](const Attributes &a) { return !a.labels.isEmpty(); }, nullptr, nullptr},
 };
+
+// A label of a CSV header that holds the field separator, a quote or a
+// line break would break the header's fields.
+bool labelBreaksHeader(const Attributes &a)
+{
+    if (a.format != OutputFormat::Csv)
+        return false;
+    const QChar separator = QChar(uchar(CsvSink::fieldSeparator(a)));
+    for (const QString &label : a.labels)
+        if (label.contains(separator) || label.contains(QLatin1Char('"')) || label.contains(QLatin1Char('\n'))
+            || label.contains(QLatin1Char('\r')))
+            return true;
+    return false;
+}
 
 // Two options that cannot go together, whatever the format.
 struct OptionConflict {
@@ -99,6 +120,9 @@ const OptionConflict kOptionConflicts[] = {
          return n.contains(QStringLiteral("stats")) && n.contains(QStringLiteral("average"));
      },
      "--average cannot go with --stats: the figures are those of the records of the range", nullptr},
+    {[](const Attributes &a, const OptionNames &) { return labelBreaksHeader(a); },
+     "--label cannot hold the field separator, a quote or a line break",
+     QT_TRANSLATE_NOOP("MainWindow", "A channel's label cannot hold the field separator, a quote or a line break")},
 };
 
 bool applies(const OptionRule &rule, OutputFormat format)
@@ -263,6 +287,12 @@ RunPlan planRun(const PlanRequest &request)
             f.refusal = Refusal::NoStartTime;
             continue;
         }
+        QString channelProblem;
+        chooseChannels(f.summary.channelMask, f.options, channelProblem);
+        if (!channelProblem.isEmpty()) {
+            f.refusal = Refusal::Channels;
+            continue;
+        }
         applySummary(f.options, f.summary);
         const QByteArray key = outputKey(f.output);
         const int index = int(plan.files.size()) - 1;
@@ -286,8 +316,8 @@ bool parseWholeNumber(const QString &text, qint64 low, qint64 high, qint64 &valu
 
 namespace {
 
-const char *const kValueOptions[] = {"format", "separator", "time", "time-zone", "start",
-                                     "length", "sheet-size", "max-sheets", "average"};
+const char *const kValueOptions[] = {"format", "separator", "time", "time-zone", "start", "length", "sheet-size",
+                                     "max-sheets", "average", "digits", "encoding", "channels", "label"};
 
 } // namespace
 
@@ -360,6 +390,32 @@ QString parseOptionValue(const QString &name, const QString &text, Attributes &a
         if (!ok || !(seconds >= 0 && seconds <= double(kMaxRangeSeconds)))
             return spelled + QStringLiteral(" takes seconds from 0 to %1").arg(kMaxRangeSeconds);
         a.averageSeconds = seconds;
+    } else if (name == QLatin1String("digits")) {
+        const QString t = text.trimmed().toLower();
+        if (t == QLatin1String("exact"))
+            a.digits = kExactDigits;
+        else if (parseWholeNumber(t, 0, kMaxDecimals, v))
+            a.digits = qint8(v);
+        else
+            return spelled + QStringLiteral(" takes a number of decimals from 0 to %1, or exact").arg(kMaxDecimals);
+    } else if (name == QLatin1String("encoding")) {
+        const QString t = text.trimmed().toLower();
+        if (t != QLatin1String("utf-8") && t != QLatin1String("utf8") && t != QLatin1String("latin-1")
+            && t != QLatin1String("latin1"))
+            return spelled + QStringLiteral(" must be latin-1 or utf-8");
+        a.utf8 = t.startsWith(QLatin1String("utf"));
+    } else if (name == QLatin1String("channels")) {
+        // A list given outright: each of its channels must be in a recording.
+        if (!parseChannelList(text, a.chosenChannels))
+            return spelled + QStringLiteral(" takes channel numbers from 0 to 7 separated by commas, such as 0,2");
+        a.everyChosenChannel = true;
+    } else if (name == QLatin1String("label")) {
+        // One channel's name; the option is given once per channel.
+        const int equals = text.indexOf(QLatin1Char('='));
+        const QString label = text.mid(equals + 1).trimmed();
+        if (equals < 0 || !parseWholeNumber(text.left(equals), 0, 7, v) || label.isEmpty())
+            return spelled + QStringLiteral(" takes a channel number from 0 to 7, '=' and a name, such as 1=Vcell");
+        a.labels.insert(int(v), label);
     }
     return QString();
 }
@@ -371,6 +427,11 @@ QString refusalText(const PlannedFile &file)
         return QString::fromLatin1(errorText(file.code)) + (file.detail.isEmpty() ? QString() : QLatin1String(": ") + file.detail);
     case Refusal::NoStartTime:
         return QStringLiteral("no start time in this recording");
+    case Refusal::Channels: {
+        QString problem;
+        chooseChannels(file.summary.channelMask, file.options, problem);
+        return problem;
+    }
     case Refusal::SameOutput:
         return QStringLiteral("%1 was already written from another recording in this run").arg(file.output);
     case Refusal::ReplacesRecording:

@@ -49,7 +49,8 @@ bool parseWholeNumber(const QString &text, qint64 low, qint64 high, qint64 &valu
 
 // The options that take a value, by their command-line names: format,
 // separator, time, time-zone, start, length, sheet-size, max-sheets,
-// average. The others are flags.
+// average, digits, encoding, channels, label (once per channel). The others
+// are flags.
 bool takesValue(const QString &name);
 
 // Reads the value of one such option, given as text, into options. Returns
@@ -82,6 +83,7 @@ enum class Refusal {
     None,
     Unreadable,  // its summary could not be read (PlannedFile::code)
     NoStartTime, // the time format needs a start time the recording lacks
+    Channels,    // the chosen channels are not in it (chooseChannels)
     SameOutput,  // an earlier recording of the run wrote the same output (refuseIfTaken)
     ReplacesRecording, // the output is another recording of the run (PlannedFile::replaced)
 };

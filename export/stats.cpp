@@ -281,7 +281,7 @@ public:
     std::unique_ptr<BlockFormatter> blockFormatter() override { return std::make_unique<StatsFormatter>(list); }
     // A block's sums are a few KiB to merge: every worker pays.
     unsigned maxBlockWorkers() const override { return ~0u; }
-    ErrorCode writeText(const char *data, std::size_t n) override
+    ErrorCode writeText(const char *data, std::size_t n, qint64 /*roundedToZero*/) override
     {
         return acc.addSaved(data, n) ? NoError : InternalFileError;
     }

@@ -1,6 +1,7 @@
 #include "export/xlsxsink.h"
 
 #include "export/averagesink.h"
+#include "export/outputfacts.h"
 #include "export/xlsx/workbook.h"
 #include "recording/format.h"
 #include "recording/attributes.h"
@@ -53,6 +54,7 @@ XlsxSink::XlsxSink(SimpleXlsx::CWorkbook &workbook, const Attributes &options)
     , format_(options.timeFormat())
     , timeZone_(options.timeZone)
     , addCellNames_(options.addCellNames)
+    , labels_(options.labels)
 {
 }
 
@@ -111,16 +113,18 @@ SimpleXlsx::CWorksheet *XlsxSink::addSheet(const QString &title)
 }
 
 void XlsxSink::writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList, bool minMax,
-                          TimeFormat format)
+                          TimeFormat format, const QMap<int, QString> &labels)
 {
     sheet->BeginRow(0);
     const QString time = format == TimeFormat::DateTime ? QCoreApplication::translate("SwapFile", "Date and time")
                                                         : QCoreApplication::translate("SwapFile", "Time, sec");
     sheet->AddCell(time.toUtf8().constData(), 0);
     for (const int c : channelList) {
-        const QString caption = c == 0
+        QString caption = c == 0
             ? QCoreApplication::translate("SwapFile", "#%1, %2A").arg(0).arg(QChar(0x03BC))
             : QCoreApplication::translate("SwapFile", "#%1, V").arg(c);
+        if (labels.contains(c))
+            caption = withLabel(caption, c, labels.value(c));
         sheet->AddCell(caption.toUtf8().constData(), 0);
         if (minMax) {
             sheet->AddCell(minCaption(caption).toUtf8().constData(), 0);
@@ -150,7 +154,7 @@ ErrorCode XlsxSink::begin(const PassContext &ctx)
     if (workbook_.streamingFailed())
         return CantCreateOutputFile;
     if (addCellNames_)
-        writeNames(sheet_, ctx.channelList, ctx.minMax, format_);
+        writeNames(sheet_, ctx.channelList, ctx.minMax, format_, labels_);
     return workbook_.streamingFailed() ? FailedToWrite : NoError;
 }
 

@@ -38,9 +38,11 @@ public:
 
     // The names row: "Time, sec" ("Date and time" for date and time cells)
     // and one caption per channel, with minMax followed by the channel's
-    // minimum's and maximum's.
+    // minimum's and maximum's; a channel with a label has it in place of
+    // its number.
     static void writeNames(SimpleXlsx::CWorksheet *sheet, const QVector<int> &channelList,
-                           bool minMax = false, TimeFormat format = TimeFormat::Relative);
+                           bool minMax = false, TimeFormat format = TimeFormat::Relative,
+                           const QMap<int, QString> &labels = {});
     // "%1s-%2s".
     static QString sheetTitle(qint64 from, qint64 to);
     // Each of * / : ? [ \ ] becomes '_', and the title is cut to 31 code
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<DateTimeClock> clock_;
     QString timeZone_;
     bool addCellNames_ = false;
+    QMap<int, QString> labels_;
     bool stopped_ = false;
     bool limitReached_ = false;
     double stoppedAt_ = 0.0;

@@ -2,6 +2,7 @@
 // The options of one conversion: what the user chose (also the settings
 // keys) and the facts of the recording copied from its summary.
 
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 
@@ -35,6 +36,9 @@ inline bool formatOfKey(const QString &key, OutputFormat *f)
     return false;
 }
 
+// Attributes::digits for every digit of each value.
+constexpr qint8 kExactDigits = -1;
+
 struct Attributes {
     // User options, also the settings keys.
     QString path;
@@ -52,6 +56,17 @@ struct Attributes {
     bool averageMinMax = false;  // with averaging: each mean's minimum and maximum
     QString timeZone = QStringLiteral("UTC"); // "UTC", "local" or an IANA name
     bool decimalComma = false;                // CSV: ',' as the decimal mark
+    // CSV: decimals of the values, 0 to 17, or kExactDigits: the shortest
+    // text that reads back to the same double.
+    qint8 digits = 4;
+    bool utf8 = false; // CSV: the text in UTF-8, the header after a byte-order mark
+    // The channel numbers written (bit i: channel i), in the header's order.
+    // With everyChosenChannel each must be in the recording (a list given
+    // on the command line); otherwise those of the recording that are
+    // chosen are written, and at least one must be.
+    quint8 chosenChannels = 0xFF;
+    bool everyChosenChannel = false;
+    QMap<int, QString> labels; // a channel's name in place of "#N"
     // Copied from the summary.
     qint32 version = 1;
     qint8 channels = 3;

@@ -1,5 +1,6 @@
 #include "recording/pass.h"
 
+#include "recording/channelchoice.h"
 #include "recording/format.h"
 #include "recording/mappedcopy.h"
 #include "recording/attributes.h"
@@ -53,7 +54,7 @@ PassResult failed(ErrorCode code)
 // The record walk. The stop rule looks at the record output just before:
 // the first record whose time stamp exceeds the duration is still output.
 PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
-                RecordSink &sink, ConversionMonitor *monitor)
+                RecordSink &sink, ConversionMonitor *monitor, const ChannelChoice &choice)
 {
     PassResult result;
     result.ok = true;
@@ -91,6 +92,8 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
                 return result;
             }
             std::memcpy(cells, rec, recordBytes);
+            if (!choice.whole)
+                choice.pick(cells);
             if (rowStart) {
                 previous = cells[0];
                 rowFirst = i;
@@ -121,6 +124,7 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
 struct BlockJob : PoolJob {
     std::unique_ptr<BlockFormatter> formatter;
     const uchar *source = nullptr;
+    const ChannelChoice *choice = nullptr;
     std::size_t recordBytes = 0;
     double duration = 0.0;
     qint64 perRow = 1;       // records of one row; blocks hold whole rows
@@ -144,11 +148,16 @@ struct BlockJob : PoolJob {
             readFailed = !copyFromMapping(records.data(), source, records.size());
             if (readFailed)
                 return;
+            std::size_t bytes = recordBytes;
+            if (!choice->whole) {
+                choice->pickRecords(records.data(), count, recordBytes);
+                bytes = choice->recordBytes();
+            }
             // The stop rule: the first row whose first record is past the
             // duration is the last.
             for (qint64 k = 0; k < count; k += perRow) {
                 double t;
-                std::memcpy(&t, records.data() + std::size_t(k) * recordBytes, sizeof t);
+                std::memcpy(&t, records.data() + std::size_t(k) * bytes, sizeof t);
                 if (t > duration) { // false when either is NaN
                     count = qMin(count, k + perRow);
                     cut = true;
@@ -157,7 +166,7 @@ struct BlockJob : PoolJob {
                     break;
                 }
             }
-            ok = formatter->format(records.data(), count, recordBytes, text);
+            ok = formatter->format(records.data(), count, bytes, text);
         } catch (...) {
             ok = false;
         }
@@ -173,7 +182,7 @@ BlockWalk g_blockWalk;
 // are dropped, as are those after the block the stop rule cut.
 PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double duration, RecordSink &sink,
                       ConversionMonitor *monitor, const BlockWalk &plan, unsigned workers,
-                      std::unique_ptr<BlockFormatter> first)
+                      std::unique_ptr<BlockFormatter> first, const ChannelChoice &choice)
 {
     std::vector<std::unique_ptr<BlockJob>> jobs; // outlives the queue, which waits for them
     OrderedJobs queue(workers);
@@ -213,7 +222,7 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
             error = FailedToWrite; // no memory for the text
             return true;
         }
-        if (const ErrorCode code = sink.writeText(job->text.data(), job->text.size())) {
+        if (const ErrorCode code = sink.writeText(job->text.data(), job->text.size(), job->formatter->roundedToZero())) {
             error = code;
             return true;
         }
@@ -249,6 +258,7 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
             if (!job.formatter)
                 return failed(InternalFileError);
             job.recordBytes = std::size_t(rs);
+            job.choice = &choice;
             job.duration = duration;
             job.perRow = perRow;
             idle.push_back(&job);
@@ -373,6 +383,11 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
     Closer closer{file};
     if (const ErrorCode code = mapSpan(file, options, state, closer.map))
         return failed(code);
+    QString problem;
+    const ChannelChoice choice = chooseChannels(state.header.channelMask, options, problem);
+    if (!problem.isEmpty())
+        return failed(WrongNumberOfChannels);
+    state.channelList = choice.channels;
     const qint64 rs = recordSizeOf(state.header.channels);
     const uchar *spanData = closer.map;
     if (spanData)
@@ -392,8 +407,8 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
         formatter = sink.blockFormatter();
     PassResult result = formatter
         ? walkBlocks(spanData, rs, state.span.recordCount, state.duration, sink, monitor, plan, workers,
-                     std::move(formatter))
-        : walk(spanData, rs, state.span.recordCount, state.duration, sink, monitor);
+                     std::move(formatter), choice)
+        : walk(spanData, rs, state.span.recordCount, state.duration, sink, monitor, choice);
     if (result.ok && result.records == 0)
         return failed(EmptyRange);
     if (result.ok) {

@@ -62,21 +62,26 @@ struct PassContext {
 class BlockFormatter {
 public:
     virtual ~BlockFormatter() = default;
-    // Puts the text of `count` records, each laid out as in the file (time
-    // stamp, then the values; recordBytes each), in out in place of what it
-    // held, sizing out to the text. False when memory ran out.
+    // Puts the text of `count` records, each laid out as in the file but
+    // with the chosen channels' values alone (time stamp, then the values;
+    // recordBytes each), in out in place of what it held, sizing out to the
+    // text. False when memory ran out.
     virtual bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
                         std::vector<char> &out) = 0;
+    // The non-zero values the last format() wrote as zero (too few decimals).
+    virtual qint64 roundedToZero() const { return 0; }
 };
 
 // A writer fed by the walk: one record in, one line or one row out.
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
-    // Before the first record. Returns 0 or an error code that fails the pass.
+    // Before the first record; ctx.channelList names the values that each
+    // record's cells hold. Returns 0 or an error code that fails the pass.
     virtual ErrorCode begin(const PassContext &ctx) = 0;
     // One record: cells[0] is the time stamp in seconds, cells[1..] the
-    // values in channel-list order. Returns 0 or an error code.
+    // values of the chosen channels in channel-list order. Returns 0 or an
+    // error code.
     virtual ErrorCode record(const double *cells) = 0;
     // After the record's progress point: true ends the walk successfully.
     virtual bool endsWalk(double /*t*/) { return false; }
@@ -98,9 +103,13 @@ public:
     // walk itself) may have long recordings formatted in blocks on the
     // process's workers: each call returns a formatter for one worker, and
     // the blocks' text then comes back in record order through writeText()
-    // instead of record(). Null: records one at a time.
+    // instead of record(), with the formatter's count of values written as
+    // zero. Null: records one at a time.
     virtual std::unique_ptr<BlockFormatter> blockFormatter() { return nullptr; }
-    virtual ErrorCode writeText(const char * /*data*/, std::size_t /*n*/) { return NoError; }
+    virtual ErrorCode writeText(const char * /*data*/, std::size_t /*n*/, qint64 /*roundedToZero*/)
+    {
+        return NoError;
+    }
 };
 
 // How a walk over a sink with a block formatter is split: records per block
@@ -132,8 +141,9 @@ struct PassResult {
 
 // Runs the pass over the recording in `file` (named, not open). A walk that
 // hands no record to the sink fails with EmptyRange: an output of headers
-// alone must not replace an earlier one. State is
-// filled as the pass proceeds, so a caller sees the header copy even when
+// alone must not replace an earlier one; a recording that holds none of
+// the chosen channels, or lacks one that must be in it (chooseChannels),
+// fails with WrongNumberOfChannels. State is filled as the pass proceeds, so a caller sees the header copy even when
 // the header was refused. The file is closed again on return.
 PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
                    ConversionMonitor *monitor, PassContext &state);

@@ -593,6 +593,26 @@
         <source>Choose a folder of recordings</source>
         <translation>Виберіть теку із записами</translation>
     </message>
+    <message>
+        <source>channel %1 is not in this recording; it holds %2</source>
+        <translation>каналу %1 немає в цьому записі; у ньому є %2</translation>
+    </message>
+    <message>
+        <source>none of the chosen channels is in this recording; it holds %1</source>
+        <translation>жодного з вибраних каналів немає в цьому записі; у ньому є %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 non-zero values were written as %2; Digits &quot;All (exact)&quot; keeps them</source>
+        <translation>
+            <numerusform>%1 ненульове значення записано як %2; «Усі (точно)» у полі «Знаки» зберігає їх</numerusform>
+            <numerusform>%1 ненульові значення записано як %2; «Усі (точно)» у полі «Знаки» зберігає їх</numerusform>
+            <numerusform>%1 ненульових значень записано як %2; «Усі (точно)» у полі «Знаки» зберігає їх</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A channel&apos;s label cannot hold the field separator, a quote or a line break</source>
+        <translation>Назва каналу не може містити роздільник полів, лапки чи розрив рядка</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

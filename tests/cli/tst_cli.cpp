@@ -146,6 +146,15 @@ private Q_SLOTS:
         QTest::newRow("time of day with h5") << QStringList{"--format", "h5", "--absolute", "x"} << "--absolute applies to --format csv or xlsx";
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "x"} << "frobnicate";
         QTest::newRow("output dir missing") << QStringList{"--output-dir", "/no/such/dir", "x"} << "--output-dir";
+        QTest::newRow("digits 18") << QStringList{"--digits", "18", "x"} << "--digits takes";
+        QTest::newRow("digits all") << QStringList{"--digits", "all", "x"} << "--digits takes";
+        QTest::newRow("digits with mat") << QStringList{"--format", "mat", "--digits", "exact", "x"} << "--digits applies to --format csv";
+        QTest::newRow("encoding cp1251") << QStringList{"--encoding", "cp1251", "x"} << "--encoding must be";
+        QTest::newRow("channel 8") << QStringList{"--channels", "0,8", "x"} << "--channels takes";
+        QTest::newRow("channel names") << QStringList{"--channels", "Vcell", "x"} << "--channels takes";
+        QTest::newRow("label without a name") << QStringList{"--label", "1=", "x"} << "--label takes";
+        QTest::newRow("label without a channel") << QStringList{"--label", "Vcell", "x"} << "--label takes";
+        QTest::newRow("label with the separator") << QStringList{"--label", "1=a,b", "x"} << "--label cannot hold";
     }
     void usage()
     {
@@ -306,6 +315,10 @@ private Q_SLOTS:
         QTest::newRow("the header alone") << RecordingBuilder().headerBlock() << QStringList() << "The range holds no records";
         QTest::newRow("absolute v1") << RecordingBuilder(small()).version(1).bytes() << QStringList{"--absolute"}
                                      << "no start time in this recording";
+        QTest::newRow("channel not held") << small().bytes() << QStringList{"--channels", "0,2"}
+                                          << "channel 2 is not in this recording; it holds 0";
+        QTest::newRow("channel not held, h5") << small().bytes() << QStringList{"--format", "h5", "--channels", "2"}
+                                              << "channel 2 is not in this recording; it holds 0";
     }
     void failures()
     {

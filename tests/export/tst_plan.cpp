@@ -79,6 +79,14 @@ private Q_SLOTS:
         row("space with date and time, xlsx", {"--format", "xlsx", "--time", "datetime", "--separator", " "},
             "--separator applies to --format csv", false);
         row("space with time of day", {"--time", "absolute", "--separator", " "}, "", true);
+        row("digits with xlsx", {"--format", "xlsx", "--digits", "exact"}, "--digits applies to --format csv", false);
+        row("encoding with h5", {"--format", "h5", "--encoding", "utf-8"}, "--encoding applies to --format csv", false);
+        row("digits, encoding, comma", {"--digits", "exact", "--encoding", "utf-8", "--decimal-comma"}, "", true);
+        row("channels and labels with mat", {"--format", "mat", "--channels", "0,2", "--label", "2=Vcell"}, "", true);
+        row("label with the separator", {"--label", "1=Vcell, Iwe"}, "--label cannot hold the field separator", true);
+        row("label with the semicolon of a decimal comma", {"--decimal-comma", "--label", "1=a;b"},
+            "--label cannot hold the field separator", true);
+        row("label with a comma in a workbook", {"--format", "xlsx", "--label", "1=a, b"}, "", true);
         row("xlsx options together", {"--format", "xlsx", "--time", "datetime", "--sheet-size", "5", "--cell-names"}, "", true);
     }
     void optionRules()

@@ -41,6 +41,18 @@ Run runConvert(const QStringList &args, qint64 fileSizeLimit = -1)
     return runLimited(QStringLiteral(VORUN_CONVERT), args, fileSizeLimit);
 }
 
+
+// stderr without the note on values that four decimals write as zero,
+// which a recording of sines near zero gets on any run.
+QByteArray withoutZeroNotes(const QByteArray &err)
+{
+    QByteArray kept;
+    for (const QByteArray &line : err.split('\n'))
+        if (!line.isEmpty() && !line.endsWith("--digits exact keeps them"))
+            kept += line + '\n';
+    return kept;
+}
+
 } // namespace
 
 class TestConvertFaults : public QObject
@@ -276,7 +288,7 @@ private Q_SLOTS:
             signalChild(p, SIGCONT);
         const Run r = finish(p);
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(withoutZeroNotes(r.err), QByteArray());
         QCOMPARE(entries(out), QStringList{QStringLiteral("gone.csv")});
         QCOMPARE(readAll(out + QStringLiteral("/gone.csv")).count('\n'), 200000);
     }
@@ -324,7 +336,7 @@ private Q_SLOTS:
 
         const Run again = runConvert(args + QStringList{QStringLiteral("--length"), QStringLiteral("2"), big});
         QCOMPARE(again.exitCode, 0);
-        QCOMPARE(again.err, QByteArray());
+        QCOMPARE(withoutZeroNotes(again.err), QByteArray());
         QCOMPARE(entries(out), staleBefore);
         const QByteArray result = readAll(target);
         if (format == QLatin1String("csv")) {
