@@ -37,13 +37,14 @@ protected:
     }
 };
 
-CliRun runConvert(const QStringList &args, const QString &cwd = QString(), uid_t user = 0)
+CliRun runConvert(const QStringList &args, const QString &cwd = QString(), uid_t user = 0,
+                  const QString &program = QStringLiteral(VORUN_CONVERT))
 {
     UserProcess p;
     p.user = user;
     if (!cwd.isEmpty())
         p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(VORUN_CONVERT), args);
+    p.start(program, args);
     p.waitForFinished(120000);
     CliRun r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -649,6 +650,7 @@ private Q_SLOTS:
         QVERIFY(QFile(victim).open(QIODevice::WriteOnly));
         const QByteArray otherBytes = readAll(other);
         uid_t user = 0;
+        QString program = QStringLiteral(VORUN_CONVERT);
         if (setup == QLatin1String("link to another recording"))
             QVERIFY(QFile::link(other, target));
         if (setup == QLatin1String("link to a file in another folder"))
@@ -668,10 +670,15 @@ private Q_SLOTS:
                 for (const QString &p : {dir.path(), work, rec, target})
                     QVERIFY(::chown(QFile::encodeName(p).constData(), user, user) == 0 || p == dir.path());
                 QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+                // The build tree may sit where only root can reach (a clone
+                // in /root): that user runs a copy of the program from here.
+                program = dir.filePath(QStringLiteral("vorun-convert"));
+                QVERIFY(QFileInfo::exists(program) || QFile::copy(QStringLiteral(VORUN_CONVERT), program));
+                QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
             }
         }
 
-        const CliRun r = runConvert({QStringLiteral("--format"), format, rec}, QString(), user);
+        const CliRun r = runConvert({QStringLiteral("--format"), format, rec}, QString(), user, program);
         struct stat st = {};
         QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
         if (setup == QLatin1String("mode 444 refused")) {
