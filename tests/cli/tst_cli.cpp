@@ -37,11 +37,37 @@ protected:
     }
 };
 
+// The environment for a run as another user from `folder`: a sanitizer's
+// suppressions file (in a build tree that user may not reach) is named by
+// a copy in that folder, or the sanitizer would end the run at its start.
+QProcessEnvironment reachableEnvironment(const QString &folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("LSAN_OPTIONS"), QStringLiteral("TSAN_OPTIONS")}) {
+        if (!env.contains(name))
+            continue;
+        QStringList options = env.value(name).split(QLatin1Char(':'));
+        for (QString &o : options) {
+            const QLatin1String key("suppressions=");
+            if (!o.startsWith(key))
+                continue;
+            const QString copy = folder + QLatin1Char('/') + name + QStringLiteral(".supp");
+            if (!QFileInfo::exists(copy))
+                QFile::copy(o.mid(key.size()), copy);
+            o = key + copy;
+        }
+        env.insert(name, options.join(QLatin1Char(':')));
+    }
+    return env;
+}
+
 CliRun runConvert(const QStringList &args, const QString &cwd = QString(), uid_t user = 0,
                   const QString &program = QStringLiteral(VORUN_CONVERT))
 {
     UserProcess p;
     p.user = user;
+    if (user != 0)
+        p.setProcessEnvironment(reachableEnvironment(QFileInfo(program).path()));
     if (!cwd.isEmpty())
         p.setWorkingDirectory(cwd);
     p.start(program, args);
