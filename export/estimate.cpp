@@ -2,6 +2,7 @@
 
 #include "export/averagesink.h"
 #include "export/csvsink.h"
+#include "export/h5file.h"
 #include "export/h5sink.h"
 #include "export/xlsx/workbook.h"
 #include "recording/attributes.h"
@@ -24,6 +25,11 @@ namespace {
 
 constexpr qint64 kSampleBlocks = 16;
 constexpr qint64 kBlockRecords = 256;
+// What a MAT or HDF5 file holds besides its doubles, beyond the chunks'
+// padding: the file's superblock and facts, and each column's header and
+// chunk index.
+constexpr qint64 kFileMetadata = 8 << 10;
+constexpr qint64 kColumnMetadata = 3 << 10;
 
 bool readRecord(QFile &file, qint64 offset, qint64 rs, double *cells)
 {
@@ -178,19 +184,27 @@ OutputEstimate estimateOutput(const QString &recording, const Attributes &given,
     }
     const qint64 rows = AveragingSink::rowsOf(count, options.averageSeconds, ctx.header.samplePeriod);
     if (e.columns) {
-        // The doubles as stored; what the files add is small beside them.
+        // The doubles as stored, in whole chunks, and the files' metadata.
         e.rows = rows;
         const bool minMax = options.averageSeconds > 0 && options.averageMinMax;
         qint64 stored = rows;
+        // The chunks take their full room on disk, the last one too.
         if (options.format == OutputFormat::H5) {
-            // HDF5 chunks take their full room on disk, the last one too.
             const qint64 chunk = H5Sink::chunkLength(rows);
             if (options.compress)
                 e.beforeCompression = true;
             else
                 stored = (rows + chunk - 1) / chunk * chunk;
+        } else {
+            const qint64 chunk = matChunkRows(rows);
+            stored = (rows + chunk - 1) / chunk * chunk;
         }
-        e.bytes = stored * qint64(ctx.channelList.size() * (minMax ? 3 : 1) + 1) * qint64(sizeof(double));
+        const qint64 columns = qint64(ctx.channelList.size() * (minMax ? 3 : 1) + 1);
+        e.bytes = stored * columns * qint64(sizeof(double));
+        // Each column's header and index, and the file's own, as the
+        // library writes them (measured: some 2 to 4 KiB a column).
+        if (!e.beforeCompression)
+            e.bytes += kFileMetadata + columns * kColumnMetadata;
         return e;
     }
     if (!e.xlsx) {

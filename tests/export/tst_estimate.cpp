@@ -188,10 +188,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("compress");
         QTest::addColumn<QString>("text");
-        QTest::newRow("mat") << "mat" << false << "\u2248 300000 rows, \u2248 9.60 MB";
+        QTest::addColumn<double>("average");
+        QTest::addColumn<qint64>("rows");
+        // Chunks of 4,096 rows: the last one is padded.
+        QTest::newRow("mat") << "mat" << false << "\u2248 300000 rows, \u2248 9.72 MB" << 0.0 << qint64(300000);
         // Five chunks of 65,536 rows a column: the last one is padded.
-        QTest::newRow("h5") << "h5" << false << "\u2248 300000 rows, \u2248 10.5 MB";
-        QTest::newRow("h5, compressed") << "h5" << true << "\u2248 300000 rows, \u2248 9.60 MB before compression";
+        QTest::newRow("h5") << "h5" << false << "\u2248 300000 rows, \u2248 10.5 MB" << 0.0 << qint64(300000);
+        QTest::newRow("h5, compressed") << "h5" << true << "\u2248 300000 rows, \u2248 9.60 MB before compression"
+                                        << 0.0 << qint64(300000);
+        // Four chunks of 4,096 rows in each of ten columns, the last one
+        // mostly padding.
+        QTest::newRow("mat, means with extremes") << "mat" << false << "\u2248 14286 rows, \u2248 1.35 MB" << 0.0021
+                                                  << qint64(14286);
+        QTest::newRow("h5, means with extremes") << "h5" << false << "\u2248 14286 rows, \u2248 1.18 MB" << 0.0021
+                                                 << qint64(14286);
     }
     // MAT and HDF5 hold the doubles as stored: rows and size follow, to 2%.
     // Compressed columns are said as the size before compression.
@@ -200,14 +210,18 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(bool, compress);
         QFETCH(QString, text);
+        QFETCH(double, average);
+        QFETCH(qint64, rows);
         const QString path = dir.filePath(QStringLiteral("c.vorun"));
         QVERIFY(writeSyntheticRecording(path, 300000, 3, 0x07, 1, 0));
         Attributes a;
         QVERIFY(formatOfKey(format, &a.format));
         a.compress = compress;
+        a.averageSeconds = average;
+        a.averageMinMax = average > 0;
         const OutputEstimate e = estimateOutput(path, a);
         QVERIFY(e.valid && e.columns && !e.xlsx && !e.incomplete());
-        QCOMPARE(e.rows, qint64(300000));
+        QCOMPARE(e.rows, rows);
         QCOMPARE(estimateText(e, QLocale::c()), text);
         const QString out = dir.filePath(QStringLiteral("c.") + format);
         QVERIFY(convertRecording(path, out, a, nullptr).ok);
