@@ -503,10 +503,30 @@ py::object convert(const py::object &path, const py::str &format, const py::obje
             throw py::type_error("convert() got an unexpected keyword argument '" + keyword.toStdString() + "'");
         if (py::isinstance<py::bool_>(value))
             throw py::type_error(keyword.toStdString() + " takes a value, not True or False");
-        const std::string text = py::str(value);
-        const QString problem = vorun::parseOptionValue(name, QString::fromStdString(text), a, keyword);
-        if (!problem.isEmpty())
-            raiseOption(problem);
+        // The command line's texts for the values Python has: channels=[0, 2]
+        // is "0,2"; label={1: "Vcell"} (or ["1=Vcell"]) one --label each.
+        QStringList texts;
+        const bool sequence = py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value);
+        if (name == QLatin1String("channels") && sequence) {
+            QStringList numbers;
+            for (const py::handle item : value)
+                numbers << QString::fromStdString(py::str(item));
+            texts << numbers.join(QLatin1Char(','));
+        } else if (name == QLatin1String("label") && py::isinstance<py::dict>(value)) {
+            for (const auto &item : py::reinterpret_borrow<py::dict>(value))
+                texts << QString::fromStdString(py::str(item.first)) + QLatin1Char('=')
+                        + QString::fromStdString(py::str(item.second));
+        } else if (name == QLatin1String("label") && sequence) {
+            for (const py::handle item : value)
+                texts << QString::fromStdString(py::str(item));
+        } else {
+            texts << QString::fromStdString(py::str(value));
+        }
+        for (const QString &text : qAsConst(texts)) {
+            const QString problem = vorun::parseOptionValue(name, text, a, keyword);
+            if (!problem.isEmpty())
+                raiseOption(problem);
+        }
     };
     take(QStringLiteral("format"), QStringLiteral("format"), format);
     for (const auto &item : options) {
@@ -711,7 +731,9 @@ PYBIND11_MODULE(vorun, m)
           "the options are the command line's, as keywords with '_' for '-': output_dir,\n"
           "start, length, separator, header, decimal_comma, time ('relative', 'absolute',\n"
           "'datetime'), time_zone, sheet_size, max_sheets, cell_names, average, min_max,\n"
-          "compress. They are checked as the command line checks them: vorun.OptionError\n"
+          "compress, digits (a number or 'exact'), encoding, channels (a list of channel\n"
+          "numbers, or '0,2'), label (a dict such as {1: 'Vcell'}, or '1=Vcell'). They\n"
+          "are checked as the command line checks them: vorun.OptionError\n"
           "for a value out of bounds or options that do not go together.\n\n"
           "The conversion runs without the GIL. progress, a callable, is called with\n"
           "(records done, records of the range) at most ten times a second and once at\n"

@@ -23,6 +23,9 @@ START_MS = 1765000000000
      ["--header", "--separator", ";", "--time", "absolute", "--start", "1", "--length", "1"]),
     (dict(decimal_comma=True, average=0.0003, min_max=True, time="datetime", time_zone="Europe/Kyiv"),
      ["--decimal-comma", "--average", "0.0003", "--min-max", "--time", "datetime", "--time-zone", "Europe/Kyiv"]),
+    (dict(digits="exact", channels=[0, 2], label={2: "Vcell", 0: "Iwe"}, header=True, encoding="utf-8"),
+     ["--digits", "exact", "--channels", "0,2", "--label", "2=Vcell", "--label", "0=Iwe", "--header",
+      "--encoding", "utf-8"]),
 ])
 def test_csv_is_the_command_lines(recording, tmp_path, keywords, args):
     path = recording(ramp(30001), start_ms=START_MS)
@@ -56,6 +59,7 @@ def test_h5_beside_the_recording(recording):
     (dict(time_zone="Mars/Olympus", time="datetime"), vorun.OptionError, 'time_zone: no time zone named "Mars/Olympus"'),
     (dict(output_dir="/nonexistent/folder"), vorun.OptionError, "output_dir /nonexistent/folder is not a folder"),
     (dict(time="absolute"), vorun.OptionError, "no start time in this recording"),
+    (dict(channels=[0, 5]), vorun.OptionError, "channel 5 is not in this recording; it holds 0, 1, 2"),
     (dict(header="yes"), TypeError, "header takes True or False"),
     (dict(sheets=3), TypeError, "unexpected keyword argument 'sheets'"),
 ])

@@ -60,14 +60,13 @@ def test_range_is_the_csv_conversions_rows(recording, tmp_path, rows, period, st
     assert rec.records(start=start, length=length, copy=True).tobytes() == a.tobytes()
     out = tmp_path / "csv"
     out.mkdir()
-    done = convert("--start", start, "--length", length, "--output-dir", out, path)
+    done = convert("--digits", "exact", "--start", start, "--length", length, "--output-dir", out, path)
     assert done.returncode == 0, done.stderr
     with open(out / (path.stem + ".csv"), newline="") as f:
         lines = [[float(x) for x in row] for row in csv.reader(f)]
-    assert len(lines) == a.size
-    # The CSV holds four decimals of each value.
+    # Every digit: each value reads back as the record's double.
     table = numpy.column_stack([a[n] for n in a.dtype.names])
-    assert numpy.all(numpy.abs(numpy.array(lines) - table) <= 0.5e-4 + 1e-12)
+    assert numpy.array(lines).tobytes() == table.tobytes()
 
 
 def test_arrays_outlive_the_recording(recording):
