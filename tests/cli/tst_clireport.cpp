@@ -121,6 +121,13 @@ for c, t in zip(s, chans):
         j = c[names[k]]
         assert (j is None and not math.isfinite(v)) or j == v, (k, v, j)
 )");
+        QTest::newRow("--stats of chosen channels") << QStringList{QStringLiteral("--stats"), QStringLiteral("--channels"), QStringLiteral("2")}
+                                                    << QByteArray(R"(
+s = f["stats"]
+assert [c["channel"] for c in s] == [2] and "charge_uc" not in s[0] and s[0]["neg_inf_count"] == 1, s
+text = open(sys.argv[1], encoding="utf-8").read()
+assert "Channel 2, V: 5 values" in text and "Channel 0" not in text
+)");
         QTest::newRow("--info") << QStringList{QStringLiteral("--info")} << QByteArray(R"(
 m = f["summary"]
 assert m == {"version": 2, "start_time": "2023-11-14T22:13:20.000Z", "duration": 0.004, "channel_count": 2,
