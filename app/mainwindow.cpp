@@ -427,19 +427,23 @@ QRadioButton *MainWindow::formatButton(OutputFormat format) const
 
 void MainWindow::formatChosen()
 {
-    const bool csv = ui->radioButtonCsv->isChecked(), xlsx = ui->radioButtonXlsx->isChecked();
-    ui->lineEditSeparator->setEnabled(csv);
+    // The controls of an option are enabled for the formats the run plan's
+    // option rules apply it to.
+    const OutputFormat format = formOptions().format;
+    const auto applies = [format](const char *name) { return vorun::optionApplies(name, format); };
+    const bool csv = applies("header"), xlsx = applies("sheet-size");
+    ui->lineEditSeparator->setEnabled(applies("separator"));
+    ui->labelSeparator->setEnabled(applies("separator"));
     ui->checkBoxAddHeader->setEnabled(csv);
-    ui->checkBoxDecimalComma->setEnabled(csv);
-    ui->labelSeparator->setEnabled(csv);
-    ui->labelMaxSheets->setEnabled(xlsx);
+    ui->checkBoxDecimalComma->setEnabled(applies("decimal-comma"));
+    ui->labelMaxSheets->setEnabled(applies("max-sheets"));
+    ui->spinBoxMaxSheets->setEnabled(applies("max-sheets"));
     ui->labelSheetSize->setEnabled(xlsx);
-    ui->checkBoxCellNames->setEnabled(xlsx);
-    ui->spinBoxMaxSheets->setEnabled(xlsx);
     ui->spinBoxSheetSize->setEnabled(xlsx);
+    ui->checkBoxCellNames->setEnabled(applies("cell-names"));
     averagePanel->setFitEnabled(xlsx);
     // MAT and HDF5 files hold the time in seconds, the start time beside it.
-    ui->groupBoxTimeValue->setEnabled(csv || xlsx);
+    ui->groupBoxTimeValue->setEnabled(applies("time"));
     enableTimeZone();
 }
 

@@ -226,6 +226,15 @@ OptionNames formOptionNames(const Attributes &options)
     return named;
 }
 
+bool optionApplies(const char *name, OutputFormat format)
+{
+    for (const OptionRule &rule : kOptionRules)
+        if (qstrcmp(rule.name, name) == 0)
+            return applies(rule, format);
+    Q_ASSERT_X(false, "optionApplies", name);
+    return false;
+}
+
 bool formatHasTimeText(OutputFormat format)
 {
     return (kTimeText & formatBit(format)) != 0;

@@ -78,6 +78,10 @@ bool needsStartTime(const Attributes &options);
 // XLSX); MAT and HDF5 always write seconds.
 bool formatHasTimeText(OutputFormat format);
 
+// True when the option (its command-line name, "header") applies to the
+// format: a form enables its control for those formats only.
+bool optionApplies(const char *name, OutputFormat format);
+
 // Why a planned recording is not converted.
 enum class Refusal {
     None,
