@@ -323,8 +323,9 @@ char *formatExact(double v, char *out, char mark, int minDecimals)
     // Fixed: the integer digits (at least "0"), then the decimals.
     const int whole = exponent >= 0 ? exponent + 1 : 0;
     const int decimals = std::max(count - exponent - 1, minDecimals);
-    const int length = int(negative) + std::max(whole, 1) + (decimals > 0 ? 1 + decimals : 0);
-    if (length > kMaxExactFixedChars) {
+    const int digitCount = std::max(whole, 1) + decimals;
+    const int length = int(negative) + digitCount + (decimals > 0 ? 1 : 0);
+    if (length > kMaxExactFixedChars || digitCount > kMaxExactFixedDigits) {
         const size_t n = size_t(r.ptr - sci);
         std::memcpy(out, sci, n);
         if (count > 1)

@@ -35,14 +35,17 @@ constexpr int kMaxNumberChars = 1 + 309 + 1 + kMaxDecimals;
 // formatFixed4's.
 char *formatFixed(double v, int decimals, char *out, char mark = '.');
 
-// The fixed text of a fixed format never holds more than this; longer
-// exact texts take the scientific form.
+// An exact text in fixed notation holds at most this many characters and
+// digits (leading zeros included); beyond either it takes the scientific
+// form. Readers that take 17 digits and drop the rest (pandas' default
+// converter) would lose the last digits of a longer fixed text.
 constexpr int kMaxExactFixedChars = 24;
+constexpr int kMaxExactFixedDigits = 17;
 
 // The shortest text that reads back to exactly v: fixed notation with at
 // least minDecimals decimals (zeros added), or the scientific form
-// ("1.2345e-300") where the fixed one would be longer than
-// kMaxExactFixedChars. "-0" keeps the sign of a negative zero; any NaN is
+// ("1.2345e-300") where the fixed one would pass kMaxExactFixedChars or
+// kMaxExactFixedDigits. "-0" keeps the sign of a negative zero; any NaN is
 // "nan", the infinities "inf" and "-inf". out has room for kMaxNumberChars
 // bytes; minDecimals is 0 to kMaxDecimals.
 char *formatExact(double v, char *out, char mark = '.', int minDecimals = 0);

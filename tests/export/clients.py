@@ -6,6 +6,9 @@ exactly, date-times as ISO text to the microsecond.
   clients.py xlsx FILE          the first sheet, through openpyxl
   clients.py pandas FILE DATES  read_csv(sep=';', decimal=','), with the
                                 first column parsed as dates when DATES is 1
+  clients.py pandas-default FILE [PRECISION]  read_csv with its defaults
+  (the pandas modes take read_csv's float_precision as a last argument)
+  clients.py xarray FILE        xarray.open_dataset(engine="h5netcdf")
 
 openpyxl turns a date cell's serial number into a datetime rounded to the
 millisecond; the same serial is converted here to the microsecond instead,
@@ -49,11 +52,12 @@ def xlsx(path):
     return rows
 
 
-def pandas(path, dates):
+def pandas(path, dates, precision=None):
     import pandas as pd
 
     # The header is Latin-1 while its captions fit (the micro sign).
-    df = pd.read_csv(path, sep=";", decimal=",", encoding="latin-1", parse_dates=[0] if dates else False)
+    df = pd.read_csv(path, sep=";", decimal=",", encoding="latin-1", parse_dates=[0] if dates else False,
+                     float_precision=precision)
     rows = [[["s", str(name)] for name in df.columns]]
     for record in df.itertuples(index=False):
         cells = []
@@ -71,9 +75,38 @@ def pandas(path, dates):
     return rows
 
 
+def pandas_default(path, precision=None):
+    """read_csv with every option at its default (but the float converter
+    when given): the names as read, the values as float.hex()."""
+    import pandas as pd
+
+    df = pd.read_csv(path, float_precision=precision)
+    rows = [[["s", str(name)] for name in df.columns]]
+    for record in df.itertuples(index=False):
+        rows.append([["n", float(v).hex()] if isinstance(v, float) else ["?", repr(v)] for v in record])
+    return rows
+
+
+def xarray_open(path):
+    """The dataset as xarray opens it without options: its dimensions, its
+    coordinates, and each variable's dimensions, attributes and values."""
+    import xarray
+
+    ds = xarray.open_dataset(path, engine="h5netcdf")
+    out = {"dims": {k: int(v) for k, v in ds.sizes.items()}, "coords": sorted(ds.coords), "vars": {}}
+    for name, v in list(ds.data_vars.items()) + list(ds.coords.items()):
+        out["vars"][name] = {"dims": list(v.dims), "attrs": {k: str(a) for k, a in v.attrs.items()},
+                             "values": [float(x).hex() for x in v.values]}
+    return [out]
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "xlsx":
         out = xlsx(sys.argv[2])
+    elif sys.argv[1] == "pandas-default":
+        out = pandas_default(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
+    elif sys.argv[1] == "xarray":
+        out = xarray_open(sys.argv[2])
     else:
-        out = pandas(sys.argv[2], sys.argv[3] == "1")
+        out = pandas(sys.argv[2], sys.argv[3] == "1", sys.argv[4] if len(sys.argv) > 4 else None)
     json.dump(out, sys.stdout)

@@ -1,7 +1,9 @@
 // Outputs read back by the tools users open them in: openpyxl reads the
 // workbook's date cells, pandas and LibreOffice (in a Russian locale) read
-// the CSV with a decimal comma. A recording that spans the end of summer
-// time in Kyiv, converted in that zone.
+// the CSV with a decimal comma and with every digit, pandas' defaults the
+// UTF-8 header, xarray and ncdump the HDF5 file, Octave the MAT file of two
+// chosen channels. A recording that spans the end of summer time in Kyiv,
+// converted in that zone.
 
 #include "export/convert.h"
 #include "export/fixedformat.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -111,7 +114,8 @@ class TestClients : public QObject
     // stamp itself) or as numbers, the values as the CSV text reads.
     // slackUs: LibreOffice writes a workbook's numbers with 15 significant
     // digits, some 9 us of today's serial day numbers.
-    static void compareRows(const QJsonArray &rows, TimeFormat format, bool rounded, bool exactValues, int slackUs = 0)
+    static void compareRows(const QJsonArray &rows, TimeFormat format, bool rounded, bool exactValues, int slackUs = 0,
+                            double slack = 0.0)
     {
         QCOMPARE(rows.size(), kRecords + 1);
         for (int i = 0; i < kRecords; ++i) {
@@ -130,13 +134,14 @@ class TestClients : public QObject
                 QVERIFY2(match, qPrintable(QStringLiteral("row %1: %2, not %3").arg(i).arg(got, localTime(us))));
             } else {
                 QCOMPARE(row.at(0).toArray().at(0).toString(), QStringLiteral("n"));
-                QCOMPARE(fromHex(row.at(0)), fromText(t));
+                QCOMPARE(fromHex(row.at(0)), exactValues && !rounded ? t : fromText(t));
             }
             for (int k = 1; k <= 3; ++k) {
                 QCOMPARE(row.at(k).toArray().at(0).toString(), QStringLiteral("n"));
                 const double want = exactValues ? valueOf(i, k) : fromText(valueOf(i, k));
                 // -0.0000 may come back as either zero.
-                QVERIFY2(fromHex(row.at(k)) == want, qPrintable(QStringLiteral("row %1 column %2: %3").arg(i).arg(k).arg(
+                QVERIFY2(fromHex(row.at(k)) == want || std::fabs(fromHex(row.at(k)) - want) <= slack * std::fabs(want),
+                         qPrintable(QStringLiteral("row %1 column %2: %3").arg(i).arg(k).arg(
                                                          row.at(k).toArray().at(1).toString())));
             }
         }
@@ -207,6 +212,112 @@ private Q_SLOTS:
             QVERIFY2(error.isEmpty(), qPrintable(error));
             compareRows(rows, name.second, true, false, 9);
         }
+    }
+
+    // Every digit reads back bit for bit: pandas on the UTF-8 text (the
+    // names with its defaults), pandas with the decimal comma, and
+    // LibreOffice in a Russian locale takes the numbers as numbers (the
+    // workbook it writes keeps fewer digits of small numbers). pandas' default float
+    // converter is not correctly rounded for 16 and 17 significant digits:
+    // it is a few ulps off; its round-trip converter reads every double.
+    void everyDigitReadBack()
+    {
+        Attributes a = options(false, TimeFormat::Relative);
+        a.digits = kExactDigits;
+        a.decimalComma = false;
+        a.utf8 = true;
+        a.labels = {{2, QStringLiteral("Vcell")}};
+        const QString plain = convert(a, QStringLiteral("exact-utf8.csv"));
+        a.utf8 = false;
+        a.decimalComma = true;
+        const QString comma = convert(a, QStringLiteral("exact-comma.csv"));
+        QVERIFY(!plain.isEmpty() && !comma.isEmpty());
+        QString error;
+        QJsonArray rows = readBack({QStringLiteral("pandas-default"), plain}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList names;
+        for (const QJsonValue &cell : rows.at(0).toArray())
+            names << cell.toArray().at(1).toString().trimmed();
+        QCOMPARE(names, (QStringList{QStringLiteral("Time:sec"), QStringLiteral("#0:\u00B5A"), QStringLiteral("#1:V"),
+                                     QStringLiteral("Vcell:V")}));
+        compareRows(rows, TimeFormat::Relative, false, true, 0, 1e-14);
+        rows = readBack({QStringLiteral("pandas-default"), plain, QStringLiteral("round_trip")}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        compareRows(rows, TimeFormat::Relative, false, true);
+        rows = readBack({QStringLiteral("pandas"), comma, QStringLiteral("0"), QStringLiteral("round_trip")}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        compareRows(rows, TimeFormat::Relative, false, true);
+
+        const QString out = dir.filePath(QStringLiteral("lo-exact"));
+        run(QStringLiteral(VORUN_SOFFICE),
+            {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+             QStringLiteral("--headless"), QStringLiteral("--norestore"),
+             QStringLiteral("--infilter=CSV:59,34,76,1,,1049,false,true"), QStringLiteral("--convert-to"),
+             QStringLiteral("xlsx"), QStringLiteral("--outdir"), out, comma},
+            &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        rows = readBack({QStringLiteral("xlsx"), QDir(out).filePath(QStringLiteral("exact-comma.xlsx"))}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        compareRows(rows, TimeFormat::Relative, false, true, 0, 1e-9);
+    }
+
+    // The HDF5 time is the dimension of every column: xarray opens the file
+    // without options with time as its coordinate, ncdump lists it.
+    void hdf5ForNetcdfReaders()
+    {
+        Attributes a = options(false, TimeFormat::Relative);
+        a.format = OutputFormat::H5;
+        a.decimalComma = false;
+        a.addHeader = false;
+        a.chosenChannels = 0x05;
+        a.labels = {{2, QStringLiteral("Vcell")}};
+        const QString h5 = convert(a, QStringLiteral("kyiv.h5"));
+        QVERIFY(!h5.isEmpty());
+        QString error;
+        const QJsonArray got = readBack({QStringLiteral("xarray"), h5}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QJsonObject ds = got.at(0).toObject();
+        QCOMPARE(ds.value(QStringLiteral("coords")).toArray(), QJsonArray{QStringLiteral("time")});
+        QCOMPARE(ds.value(QStringLiteral("dims")).toObject().value(QStringLiteral("time")).toInt(), kRecords);
+        const QJsonObject vars = ds.value(QStringLiteral("vars")).toObject();
+        QCOMPARE(vars.keys(), (QStringList{QStringLiteral("ch0"), QStringLiteral("ch2"), QStringLiteral("time")}));
+        const QJsonObject ch2 = vars.value(QStringLiteral("ch2")).toObject();
+        QCOMPARE(ch2.value(QStringLiteral("dims")).toArray(), QJsonArray{QStringLiteral("time")});
+        QCOMPARE(ch2.value(QStringLiteral("attrs")).toObject().value(QStringLiteral("label")).toString(), QStringLiteral("Vcell"));
+        const QJsonArray values = ch2.value(QStringLiteral("values")).toArray();
+        for (int i = 0; i < kRecords; ++i)
+            QCOMPARE(fromHex(QJsonArray{QStringLiteral("n"), values.at(i)}), valueOf(i, 3));
+
+        QProcess ncdump;
+        ncdump.start(QStringLiteral(VORUN_NCDUMP), {QStringLiteral("-h"), h5});
+        QVERIFY(ncdump.waitForFinished(60000));
+        QCOMPARE(ncdump.exitCode(), 0);
+        const QByteArray header = ncdump.readAllStandardOutput();
+        QVERIFY2(header.contains("time = UNLIMITED ; // (300 currently)"), header.constData());
+        QVERIFY2(header.contains("double ch2(time) ;"), header.constData());
+    }
+
+    // Octave loads a MAT file of two chosen channels.
+    void octaveLoadsChosenChannels()
+    {
+        Attributes a = options(false, TimeFormat::Relative);
+        a.format = OutputFormat::Mat;
+        a.decimalComma = false;
+        a.addHeader = false;
+        a.chosenChannels = 0x05;
+        a.labels = {{0, QStringLiteral("Iwe")}};
+        const QString mat = convert(a, QStringLiteral("kyiv.mat"));
+        QVERIFY(!mat.isEmpty());
+        QProcess octave;
+        octave.start(QStringLiteral(VORUN_OCTAVE), {QStringLiteral("--no-gui"), QStringLiteral("--quiet"),
+                                                     QStringLiteral(VORUN_OCTAVE_READBACK), mat});
+        QVERIFY(octave.waitForFinished(120000));
+        QVERIFY2(octave.exitCode() == 0, octave.readAllStandardError().constData());
+        QStringList vars;
+        for (const QByteArray &line : octave.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty() && !line.contains('.'))
+                vars << QString::fromLatin1(line.left(line.indexOf(' ')));
+        QCOMPARE(vars, (QStringList{QStringLiteral("ch0"), QStringLiteral("ch2"), QStringLiteral("time")}));
     }
 };
 
