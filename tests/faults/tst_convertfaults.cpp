@@ -162,6 +162,11 @@ private Q_SLOTS:
                                               "\"$@\"; rc=$?; ls -A \"$out\"; exit $rc");
         const QString rec = makeDir(QStringLiteral("room-in")) + QStringLiteral("/r%1.vorun").arg(records);
         QVERIFY(QFile::exists(rec) || writeSyntheticRecording(rec, records, 3, 0x07, 1, 1765000000000));
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                                QStringLiteral("sh"), mount, QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no user and mount namespaces here for a small file system");
         QProcess p;
         if (!locale.isEmpty()) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -174,8 +179,6 @@ private Q_SLOTS:
                                             QStringLiteral("--quiet"), QStringLiteral("--format"), format,
                                             QStringLiteral("--output-dir"), mount, rec});
         QVERIFY(p.waitForFinished(60000));
-        if (p.exitCode() == 99)
-            QSKIP("no user and mount namespaces here for a small file system");
         const QByteArray err = p.readAllStandardError();
         const QByteArray listed = p.readAllStandardOutput();
         if (message.isEmpty()) {
