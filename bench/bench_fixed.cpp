@@ -1,11 +1,15 @@
 // bench_fixed [VALUES=1000000] [ROUNDS=5]
 // Nanoseconds per value for the four-decimal number text: formatFixed4
-// against QString::number(v, 'f', 4) and snprintf("%.4f"), on values like
-// the instruments write (currents in uA, voltages, time stamps in seconds).
+// against its earlier step-by-step text (tests/support), QString::number(v,
+// 'f', 4) and snprintf("%.4f"), on values like the instruments write
+// (currents in uA, voltages, time stamps in seconds). Ratios: how many times
+// the others take formatFixed4's time.
 #include "export/fixedformat.h"
+#include "tests/support/fixed4reference.h"
 
 #include <QRandomGenerator>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,19 +43,28 @@ std::vector<double> typicalValues(int n)
 }
 
 template <typename F>
+double nsOfRound(const std::vector<double> &values, F &&format)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const double v : values)
+        format(v);
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / double(values.size());
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename F>
 double nsPerValue(const std::vector<double> &values, int rounds, F &&format)
 {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (const double v : values)
-            format(v);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(values.size());
-        if (ns < best)
-            best = ns;
-    }
-    return best;
+    std::vector<double> ns;
+    for (int r = 0; r < rounds; ++r)
+        ns.push_back(nsOfRound(values, format));
+    return median(ns);
 }
 
 } // namespace
@@ -77,7 +90,14 @@ int main(int argc, char **argv)
         p = next < end ? next : out.data();
     };
 
-    const double ours = nsPerValue(values, rounds, [&](double v) { advance(vorun::formatFixed4(v, p)); });
+    // formatFixed4 and its earlier text take turns, round by round, so
+    // that a busy machine weighs on both alike.
+    std::vector<double> oursNs, earlierNs;
+    for (int r = 0; r < rounds; ++r) {
+        oursNs.push_back(nsOfRound(values, [&](double v) { advance(vorun::formatFixed4(v, p)); }));
+        earlierNs.push_back(nsOfRound(values, [&](double v) { advance(vorun::reference::formatFixed4(v, p)); }));
+    }
+    const double ours = median(oursNs), earlier = median(earlierNs);
     const double toolkit = nsPerValue(values, rounds, [&](double v) {
         const QByteArray b = QString::number(v, 'f', 4).toLatin1();
         std::memcpy(p, b.constData(), size_t(b.size()));
@@ -87,10 +107,11 @@ int main(int argc, char **argv)
         advance(p + std::snprintf(p, size_t(vorun::kMaxFixed4Chars + 1), "%.4f", v));
     });
 
-    std::printf("%d typical values, best of %d rounds\n", n, rounds);
+    std::printf("%d typical values, median of %d rounds\n", n, rounds);
     std::printf("formatFixed4                      %8.1f ns/value\n", ours);
-    std::printf("QString::number(v,'f',4)+Latin-1  %8.1f ns/value\n", toolkit);
-    std::printf("snprintf(\"%%.4f\")                  %8.1f ns/value\n", libc);
+    std::printf("earlier formatFixed4              %8.1f ns/value  %5.2fx\n", earlier, earlier / ours);
+    std::printf("QString::number(v,'f',4)+Latin-1  %8.1f ns/value  %5.2fx\n", toolkit, toolkit / ours);
+    std::printf("snprintf(\"%%.4f\")                  %8.1f ns/value  %5.2fx\n", libc, libc / ours);
     std::printf("(checksum %llu)\n", checksum);
     return 0;
 }

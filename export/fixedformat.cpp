@@ -29,6 +29,7 @@ namespace {
 
 using u64 = std::uint64_t;
 using u32 = std::uint32_t;
+using u8 = std::uint8_t;
 using u128 = unsigned __int128;
 
 constexpr char kPairs[] =
@@ -71,6 +72,14 @@ inline int digitCount(u64 n)
     // floor(log10(2) * bit length) is the count or one too many.
     const int t = ((64 - __builtin_clzll(n | 1)) * 1233) >> 12;
     return t + (n >= kPow10[t]);
+}
+
+// The two characters of 0 <= two < 100, the first in the lower byte.
+inline std::uint16_t pairAt(unsigned two)
+{
+    std::uint16_t pair;
+    std::memcpy(&pair, kPairs + 2 * two, 2);
+    return pair;
 }
 
 inline void putPair(char *p, unsigned two)
@@ -183,9 +192,8 @@ char *writeZeros(char *out, int count)
     return out + count;
 }
 
-} // namespace
-
-char *formatFixed4(double v, char *out, char mark)
+// Every double: the rule above step by step.
+char *formatFixed4General(double v, char *out, char mark)
 {
     u64 bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -241,6 +249,71 @@ char *formatFixed4(double v, char *out, char mark)
         return writeZeroDecimals(out, mark);
     }
     return writeHugeInteger(out, m, e, mark);
+}
+
+} // namespace
+
+// Magnitudes below 2^26 (all but huge readings) take a short path whose
+// one branch on the data is the whole part's length (below 10^4 or not,
+// which readings keep from value to value): v * 10^4 = m * 625 * 2^(4 - s) with s = 1075 -
+// biased exponent, and m * 625 < 2^63, so the rounding of the general path
+// is one 64-bit product and one shift, clamped to 63 places below 2^-15,
+// where everything rounds to zero. The text is put together in two words
+// and stored in two moves.
+char *formatFixed4(double v, char *out, char mark)
+{
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const u64 magnitude = bits & ~(u64(1) << 63);
+    const unsigned biased = unsigned(magnitude >> 52);
+    // The words below hold characters in memory order on little-endian
+    // machines only.
+    if (biased >= 1023 + 26 || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        return formatFixed4General(v, out, mark);
+
+    const u64 m = (magnitude & ((u64(1) << 52) - 1)) | (u64(biased != 0) << 52);
+    const unsigned shift = biased > 1007 ? 1070 - biased : 63;
+    const u64 n = (((m * 625) >> shift) + 1) >> 1;
+    const u64 whole = n / 10000; // below 2^26
+    const unsigned fraction = unsigned(n - whole * 10000);
+    const unsigned hundreds = (fraction * 5243) >> 19; // fraction / 100
+    const u64 decimals = u64(u8(mark)) | u64(pairAt(hundreds)) << 8 | u64(pairAt(fraction - hundreds * 100)) << 24;
+    // A sign on negatives other than -0.
+    *out = '-';
+    out += (bits >> 63) & (magnitude != 0);
+
+    // The whole part's digits go into a word in memory order, so that its
+    // leading zeros are the word's lowest zero bytes; they are shifted out
+    // (the last digit stays), and the point and decimals are stored over
+    // the end of the word.
+    if (whole < 10000) {
+        const unsigned w = unsigned(whole), high = (w * 5243) >> 19;
+        const u32 digits = u32(pairAt(high)) | u32(pairAt(w - high * 100)) << 16;
+        const unsigned zeros = unsigned(__builtin_ctz((digits - 0x30303030u) | (u32(1) << 24))) & 24;
+        const u32 shown = digits >> zeros;
+        std::memcpy(out, &shown, 4);
+        out += 4 - zeros / 8;
+        std::memcpy(out, &decimals, 8);
+        return out + 5;
+    }
+    // Eight digits, two at a time: whole * 2^48 / 10^6 holds the first two
+    // in its top bits and the rest as a fraction, which times 100 gives the
+    // next two (exact for every whole below 10^8).
+    constexpr u64 kLow48 = (u64(1) << 48) - 1;
+    u64 y = whole * 281474978u; // 2^48 / 10^6, rounded up
+    u64 digits = pairAt(unsigned(y >> 48));
+    y = (y & kLow48) * 100;
+    digits |= u64(pairAt(unsigned(y >> 48))) << 16;
+    y = (y & kLow48) * 100;
+    digits |= u64(pairAt(unsigned(y >> 48))) << 32;
+    y = (y & kLow48) * 100;
+    digits |= u64(pairAt(unsigned(y >> 48))) << 48;
+    const unsigned zeros = unsigned(__builtin_ctzll((digits - 0x3030303030303030u) | (u64(1) << 56))) & 56;
+    const u64 shown = digits >> zeros;
+    std::memcpy(out, &shown, 8);
+    out += 8 - zeros / 8;
+    std::memcpy(out, &decimals, 8);
+    return out + 5;
 }
 
 char *formatFixed(double v, int decimals, char *out, char mark)

@@ -11,8 +11,9 @@ namespace vorun {
 constexpr int kMaxFixed4Chars = 1 + 309 + 1 + 4;
 
 // Writes the text of v into out, which has room for kMaxFixed4Chars bytes
-// (no terminator), and returns its end. Exact for every double; allocates
-// nothing. mark takes the place of the decimal point.
+// (no terminator), and returns its end; the bytes of that room past the end
+// may be overwritten too. Exact for every double; allocates nothing. mark
+// takes the place of the decimal point.
 char *formatFixed4(double v, char *out, char mark = '.');
 
 // v * 10^decimals (decimals 0 to 4) rounded to the nearest integer with the

@@ -1,7 +1,10 @@
 // The four-decimal number text against the toolkit's own: its quirks one by
-// one, then tens of millions of values compared with QString::number.
+// one, then tens of millions of values compared with QString::number, and
+// with the formatter's earlier, step-by-step text (tests/support), byte for
+// byte with either decimal mark.
 
 #include "export/fixedformat.h"
+#include "tests/support/fixed4reference.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -237,6 +240,85 @@ private Q_SLOTS:
             }
         }
         VERIFY_COMPARER(c);
+    }
+    // Tens of millions of values against the earlier text, with either
+    // mark: the same bytes, the same length, and nothing written past the
+    // room the formatter is given.
+    void sameAsReference_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<char>("mark");
+        const char *kinds[] = {"any bit pattern", "near ties", "near powers of ten", "near powers of two",
+                               "huge", "tiny", "zeros and typical readings"};
+        for (int kind = 0; kind < 7; ++kind) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, point").arg(QLatin1String(kinds[kind])))) << kind << '.';
+            QTest::newRow(qPrintable(QStringLiteral("%1, comma").arg(QLatin1String(kinds[kind])))) << kind << ',';
+        }
+    }
+    void sameAsReference()
+    {
+        QFETCH(int, kind);
+        QFETCH(char, mark);
+        QRandomGenerator64 rng(0xfa570000u + quint32(kind) * 2 + (mark == ','));
+        const int count = 1000000 / (kThinning > 1 ? 16 : 1);
+        char expected[kMaxFixed4Chars + 16];
+        char got[kMaxFixed4Chars + 16];
+        qint64 failures = 0;
+        QString report;
+        for (int i = 0; i < count; ++i) {
+            const quint64 r = rng.generate();
+            const quint64 sign = r & (quint64(1) << 63);
+            const double unit = double((r >> 1) & ((quint64(1) << 53) - 1)) * 0x1p-53; // [0, 1)
+            double v = 0.0;
+            switch (kind) {
+            case 0:
+                v = fromBits(r);
+                break;
+            case 1: { // k + 1/2 at the fourth decimal, and its neighbours
+                const double k = std::floor(unit * std::pow(10.0, rng.bounded(13)));
+                v = (k + 0.5) / 1e4;
+                const int steps = int(rng.bounded(7)) - 3;
+                for (int s = 0; s < steps; ++s)
+                    v = std::nextafter(v, HUGE_VAL);
+                for (int s = 0; s > steps; --s)
+                    v = std::nextafter(v, 0.0);
+                break;
+            }
+            case 2: // 10^k and 10^k - 10^-4 (k -8 to 16), a few steps either side
+            case 3: { // 2^k (k -24 to 60), where the paths meet, a few steps either side
+                const int k = kind == 2 ? int(rng.bounded(25)) - 8 : int(rng.bounded(85)) - 24;
+                v = kind == 2 ? std::pow(10.0, k) : std::ldexp(1.0, k);
+                if (kind == 2 && (r & 2))
+                    v -= 1e-4;
+                const quint64 steps = rng.bounded(9);
+                v = fromBits(bitsOf(v) + steps - 4);
+                break;
+            }
+            case 4: // 2^26 to the largest doubles
+                v = fromBits(((quint64(1023 + 26) + rng.bounded(2047 - 1023 - 26)) << 52) | (r & 0xFFFFFFFFFFFFFull));
+                break;
+            case 5: // subnormals to 2^-10
+                v = fromBits((quint64(rng.bounded(1023 - 10)) << 52) | (r & 0xFFFFFFFFFFFFFull));
+                break;
+            default: // signed zeros, and values as instruments write them
+                v = (r & 6) == 0 ? 0.0 : unit * std::pow(10.0, int(rng.bounded(10)) - 2);
+                break;
+            }
+            v = fromBits(bitsOf(v) | sign);
+            std::memset(got, 0x55, sizeof got);
+            const char *expectedEnd = reference::formatFixed4(v, expected, mark);
+            const char *gotEnd = formatFixed4(v, got, mark);
+            const int n = int(expectedEnd - expected);
+            bool same = gotEnd - got == n && std::memcmp(got, expected, size_t(n)) == 0;
+            for (int b = kMaxFixed4Chars; b < int(sizeof got); ++b)
+                same = same && got[b] == 0x55;
+            if (!same && ++failures <= 10)
+                report += QStringLiteral("\n  0x%1: earlier %2, now %3")
+                              .arg(bitsOf(v), 16, 16, QLatin1Char('0'))
+                              .arg(QLatin1String(expected, n), QLatin1String(got, int(gotEnd - got)));
+        }
+        qInfo("%d values compared", count);
+        QVERIFY2(failures == 0, qPrintable(QStringLiteral("%1 of %2 values differ:").arg(failures).arg(count) + report));
     }
 };
 
