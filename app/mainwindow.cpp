@@ -635,7 +635,11 @@ BatchRun::FileResult MainWindow::convertPlanned(const vorun::PlannedFile &file, 
         result.stopBatch = swapFile.stopBatch;
         if (ok) {
             result.outcome = BatchRun::Outcome::Written;
-            result.note = vorun::conversionNotes(swapFile.result, interfaceLocale()).join(QLatin1String("; "));
+            QStringList notes = vorun::conversionNotes(swapFile.result, interfaceLocale());
+            const QString zeros = vorun::roundedToZeroNote(swapFile.result, interfaceLocale(), true);
+            if (!zeros.isEmpty())
+                notes << zeros;
+            result.note = notes.join(QLatin1String("; "));
             showWritten(file.output, swapFile.result);
         } else if (swapFile.canceled) {
             result.outcome = BatchRun::Outcome::Canceled;
@@ -709,6 +713,11 @@ void MainWindow::showWritten(const QString &output, const vorun::ConvertResult &
         if (!sheets.isEmpty())
             note += (note.isEmpty() ? QString() : QStringLiteral("<br>"))
                 + QStringLiteral("<font color='#a05a00'>%1</font>").arg(sheets.toHtmlEscaped());
+        // Values the CSV's decimals wrote as zero: said above the path too.
+        const QString zeros = vorun::roundedToZeroNote(cut, interfaceLocale(), true);
+        if (!zeros.isEmpty())
+            note += (note.isEmpty() ? QString() : QStringLiteral("<br>"))
+                + QStringLiteral("<font color='#a05a00'>%1</font>").arg(zeros.toHtmlEscaped());
         ui->labelStatus->showPath(QStringLiteral("green"), output, note);
     });
     statusFolder = QFileInfo(output).absolutePath();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CSV speed: vorun-convert against a plain C fprintf loop, the straightforward
 # toolkit loop, and a durable dd copy of the output (warm cache, same
-# folder), on all CPUs and pinned to two.
+# folder), on all CPUs and pinned to two; then its variants, --digits exact
+# against a dd copy of its own output.
 # usage: bench/csv_bench.sh [BUILD_DIR=build] [RUNS=5] [SECONDS=300]
 set -euo pipefail
 build=${1:-build}
@@ -43,10 +44,18 @@ cmp -s "$out/csv300.csv" "$out/qt.csv" && echo "outputs: identical to the toolki
 mkdir -p "$out/variants"
 comma_t=$(measure decimal-comma "$build/bin/vorun-convert" --quiet --decimal-comma --output-dir "$out/variants" "$rec")
 dated_t=$(measure date-and-time "$build/bin/vorun-convert" --quiet --time datetime --time-zone Europe/Kyiv --output-dir "$out/variants" "$rec")
+# Every digit: about twice the text, against a durable dd copy of its own
+# output.
+mkdir -p "$out/exact"
+exact_t=$(measure digits-exact "$build/bin/vorun-convert" --quiet --digits exact --output-dir "$out/exact" "$rec")
+exact_dd=$(measure dd-fdatasync-exact dd if="$out/exact/csv300.csv" of="$out/copy.csv" bs=1M conv=fdatasync status=none)
+printf -- '--digits exact: %.3f s, %s bytes; dd fdatasync of it %.3f s; --digits exact / dd %.2fx, / plain %.2fx\n' \
+    "$exact_t" "$(stat -c %s "$out/exact/csv300.csv")" "$exact_dd" "$(echo "$exact_t / $exact_dd" | bc -l)" \
+    "$(echo "$exact_t / $plain" | bc -l)"
 size=$(stat -c %s "$out/csv300.csv")
 peak=$( { /usr/bin/time -f '%M' "$build/bin/vorun-convert" --quiet --output-dir "$out" "$rec" >/dev/null; } 2>&1 | tail -1)
 echo "records: $((seconds * 10000 + 1)), output: $size bytes, vorun-convert peak RSS: ${peak} KiB"
 printf 'decimal comma / plain: %.2fx   date and time (Europe/Kyiv) / plain: %.2fx\n' \
     "$(echo "$comma_t / $plain" | bc -l)" "$(echo "$dated_t / $plain" | bc -l)"
 rm -f "$out/printf.csv" "$out/qt.csv" "$out/copy.csv"
-rm -rf "$out/variants"
+rm -rf "$out/variants" "$out/exact"

@@ -601,17 +601,17 @@
         <source>none of the chosen channels is in this recording; it holds %1</source>
         <translation>ни одного из выбранных каналов нет в этой записи; в ней есть %1</translation>
     </message>
-    <message numerus="yes">
-        <source>%1 non-zero values were written as %2; Digits &quot;All (exact)&quot; keeps them</source>
-        <translation>
-            <numerusform>%1 ненулевое значение записано как %2; «Все (точно)» в поле «Знаки» сохраняет их</numerusform>
-            <numerusform>%1 ненулевых значения записаны как %2; «Все (точно)» в поле «Знаки» сохраняет их</numerusform>
-            <numerusform>%1 ненулевых значений записаны как %2; «Все (точно)» в поле «Знаки» сохраняет их</numerusform>
-        </translation>
-    </message>
     <message>
         <source>A channel&apos;s label cannot hold the field separator, a quote or a line break</source>
         <translation>Имя канала не может содержать разделитель полей, кавычку или перевод строки</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 non-zero values were written as %2; vorun-convert --digits exact keeps them</source>
+        <translation>
+            <numerusform>%1 ненулевое значение записано как %2; vorun-convert --digits exact сохраняет их</numerusform>
+            <numerusform>%1 ненулевых значения записаны как %2; vorun-convert --digits exact сохраняет их</numerusform>
+            <numerusform>%1 ненулевых значений записаны как %2; vorun-convert --digits exact сохраняет их</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -601,17 +601,17 @@
         <source>none of the chosen channels is in this recording; it holds %1</source>
         <translation>жодного з вибраних каналів немає в цьому записі; у ньому є %1</translation>
     </message>
-    <message numerus="yes">
-        <source>%1 non-zero values were written as %2; Digits &quot;All (exact)&quot; keeps them</source>
-        <translation>
-            <numerusform>%1 ненульове значення записано як %2; «Усі (точно)» у полі «Знаки» зберігає їх</numerusform>
-            <numerusform>%1 ненульові значення записано як %2; «Усі (точно)» у полі «Знаки» зберігає їх</numerusform>
-            <numerusform>%1 ненульових значень записано як %2; «Усі (точно)» у полі «Знаки» зберігає їх</numerusform>
-        </translation>
-    </message>
     <message>
         <source>A channel&apos;s label cannot hold the field separator, a quote or a line break</source>
         <translation>Назва каналу не може містити роздільник полів, лапки чи розрив рядка</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 non-zero values were written as %2; vorun-convert --digits exact keeps them</source>
+        <translation>
+            <numerusform>%1 ненульове значення записано як %2; vorun-convert --digits exact зберігає їх</numerusform>
+            <numerusform>%1 ненульові значення записано як %2; vorun-convert --digits exact зберігає їх</numerusform>
+            <numerusform>%1 ненульових значень записано як %2; vorun-convert --digits exact зберігає їх</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,7 @@ private slots:
     void tabOrder();
     void longStatusKeepsWindowSize_data();
     void longStatusKeepsWindowSize();
+    void valuesWrittenAsZeroSaid();
     void timeFormatChoiceAndZone();
     void estimateFollowsOptions();
     void datesAndDecimalCommaConvert();
@@ -621,6 +622,22 @@ void TestMainWindow::longStatusKeepsWindowSize_data()
     QTest::addColumn<int>("length");
     QTest::newRow("150 characters") << 150;
     QTest::newRow("232 characters") << 232;
+}
+
+// Four decimals write 40 pA as 0.0000: the status says so above the path.
+void TestMainWindow::valuesWrittenAsZeroSaid()
+{
+    const QString recording = path("small.vorun");
+    QVERIFY(RecordingBuilder().channels(1, 0x01).record(0.0, {4e-5}).record(0.0001, {-2e-5}).record(0.0002, {1.5})
+                .writeTo(recording));
+    MainWindow w;
+    child<QRadioButton>(w, "radioButtonCsv")->setChecked(true);
+    child<QLineEdit>(w, "lineEditName")->setText(recording);
+    w.on_start();
+    QCoreApplication::processEvents();
+    QVERIFY2(statusOf(w).contains("2 non-zero values were written as 0.0000; vorun-convert --digits exact keeps them"),
+             qPrintable(statusOf(w)));
+    QVERIFY(statusOf(w).contains("color='green'"));
 }
 
 void TestMainWindow::longStatusKeepsWindowSize()
