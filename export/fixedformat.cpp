@@ -192,6 +192,19 @@ char *writeZeros(char *out, int count)
     return out + count;
 }
 
+// "nan" for any NaN (m != 0), "inf" or "-inf" for the infinities.
+inline char *writeNonFinite(bool negative, u64 m, char *out)
+{
+    if (m != 0) {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    if (negative)
+        *out++ = '-';
+    std::memcpy(out, "inf", 3);
+    return out + 3;
+}
+
 // Every double: the rule above step by step.
 char *formatFixed4General(double v, char *out, char mark)
 {
@@ -201,16 +214,8 @@ char *formatFixed4General(double v, char *out, char mark)
     const int biased = int((bits >> 52) & 0x7FF);
     u64 m = bits & ((u64(1) << 52) - 1);
 
-    if (biased == 0x7FF) {
-        if (m != 0) {
-            std::memcpy(out, "nan", 3);
-            return out + 3;
-        }
-        if (negative)
-            *out++ = '-';
-        std::memcpy(out, "inf", 3);
-        return out + 3;
-    }
+    if (biased == 0x7FF)
+        return writeNonFinite(negative, m, out);
     if (biased == 0 && m == 0) {
         *out++ = '0';
         return writeZeroDecimals(out, mark);
@@ -326,16 +331,8 @@ char *formatFixed(double v, int decimals, char *out, char mark)
     const int biased = int((bits >> 52) & 0x7FF);
     u64 m = bits & ((u64(1) << 52) - 1);
 
-    if (biased == 0x7FF) {
-        if (m != 0) {
-            std::memcpy(out, "nan", 3);
-            return out + 3;
-        }
-        if (negative)
-            *out++ = '-';
-        std::memcpy(out, "inf", 3);
-        return out + 3;
-    }
+    if (biased == 0x7FF)
+        return writeNonFinite(negative, m, out);
     if (biased == 0 && m == 0) {
         *out++ = '0';
         return writeFraction(out, 0, decimals, mark);
