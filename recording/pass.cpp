@@ -266,10 +266,13 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
         BlockJob *job = idle.back();
         idle.pop_back();
         job->first = i;
-        job->count = qMin(blockRecords, count - i);
+        // The worker may cut its count by the stop rule as soon as the job
+        // is submitted: the walk goes on by the count it handed out.
+        const qint64 handed = qMin(blockRecords, count - i);
+        job->count = handed;
         job->source = spanData + i * rs;
         queue.submit(job);
-        i += job->count;
+        i += handed;
         while (writeOldest(queue.pending() >= maxJobs)) {
         }
     }
