@@ -6,6 +6,7 @@
 #include "export/csvsink.h"
 #include "export/datetimefield.h"
 #include "export/estimate.h"
+#include "export/fixedformat.h"
 #include "export/plan.h"
 #include "recording/format.h"
 #include "recording/header.h"
@@ -135,6 +136,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->verticalLayout_7->insertStretch(ui->verticalLayout_7->indexOf(ui->horizontalLayout_4), 1);
 
     setupTimeZones();
+    setupDigits();
     // First start: a decimal comma where the system's numbers have one.
     attributes.decimalComma = QLocale::system().decimalPoint() == QLatin1Char(',');
     // and the interface in Russian or Ukrainian where the system speaks it.
@@ -189,6 +191,8 @@ void MainWindow::applyRestored()
     ui->lineEditStart->setText(QString::number(attributes.startSec));
     ui->radioButtonTimeRelative->setChecked(attributes.timeFormat() == TimeFormat::Relative);
     ui->checkBoxDecimalComma->setChecked(attributes.decimalComma);
+    ui->checkBoxUtf8->setChecked(attributes.utf8);
+    ui->comboBoxDigits->setCurrentIndex(qMax(0, ui->comboBoxDigits->findData(int(attributes.digits))));
     selectTimeZone(attributes.timeZone);
     chosenTimeFormat = attributes.timeFormat();
 }
@@ -250,6 +254,7 @@ void MainWindow::applyTexts()
     showSummary();
     keepFormWhole();
     ui->comboBoxTimeZone->setItemText(1, tr("Local time (%1)").arg(vorun::timeZoneCaption(QStringLiteral("local"))));
+    ui->comboBoxDigits->setItemText(ui->comboBoxDigits->findData(int(kExactDigits)), tr("All (exact)"));
     updateEstimate();
     if (renderStatus)
         renderStatus();
@@ -436,6 +441,9 @@ void MainWindow::formatChosen()
     ui->labelSeparator->setEnabled(applies("separator"));
     ui->checkBoxAddHeader->setEnabled(csv);
     ui->checkBoxDecimalComma->setEnabled(applies("decimal-comma"));
+    ui->labelDigits->setEnabled(applies("digits"));
+    ui->comboBoxDigits->setEnabled(applies("digits"));
+    ui->checkBoxUtf8->setEnabled(applies("encoding"));
     ui->labelMaxSheets->setEnabled(applies("max-sheets"));
     ui->spinBoxMaxSheets->setEnabled(applies("max-sheets"));
     ui->labelSheetSize->setEnabled(xlsx);
@@ -996,13 +1004,25 @@ void MainWindow::setupTimeZones()
     // Every option the estimate depends on.
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
              ui->radioButtonCsv, ui->radioButtonXlsx, ui->radioButtonMat, ui->radioButtonH5, ui->checkBoxAddHeader,
-             ui->checkBoxCellNames, ui->checkBoxDecimalComma})
+             ui->checkBoxCellNames, ui->checkBoxDecimalComma, ui->checkBoxUtf8})
         connect(b, &QAbstractButton::toggled, this, &MainWindow::updateEstimate);
     for (QSpinBox *box : {ui->spinBoxSheetSize, ui->spinBoxMaxSheets})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &MainWindow::updateEstimate);
     for (QLineEdit *field : {ui->lineEditStart, ui->lineEditLength, ui->lineEditSeparator})
         connect(field, &QLineEdit::textChanged, this, &MainWindow::updateEstimate);
     connect(zones, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::updateEstimate);
+}
+
+void MainWindow::setupDigits()
+{
+    // Each count of decimals the writer takes, then every digit; the last
+    // item's text follows the language.
+    for (int d = 0; d <= vorun::kMaxDecimals; ++d)
+        ui->comboBoxDigits->addItem(QString::number(d), d);
+    ui->comboBoxDigits->addItem(QString(), int(kExactDigits));
+    ui->comboBoxDigits->setCurrentIndex(ui->comboBoxDigits->findData(int(Attributes().digits)));
+    connect(ui->comboBoxDigits, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::updateEstimate);
 }
 
 // The zone row goes with dates and times, in the formats that have a time
@@ -1064,6 +1084,8 @@ Attributes MainWindow::formOptions() const
                                                                : TimeFormat::Relative);
     a.timeZone = ui->comboBoxTimeZone->currentData().toString();
     a.decimalComma = ui->checkBoxDecimalComma->isChecked();
+    a.digits = qint8(ui->comboBoxDigits->currentData().toInt());
+    a.utf8 = ui->checkBoxUtf8->isChecked();
     a.averageSeconds = averagePanel->seconds();
     a.averageMinMax = averagePanel->minMax();
     return a;

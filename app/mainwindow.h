@@ -129,6 +129,7 @@ private:
     // while a recording without a start time forces relative time), the
     // time zone, and the estimate line below the range.
     void setupTimeZones();
+    void setupDigits();
     void selectTimeZone(const QString &option);
     void enableTimeZone();
     void showTimeFormat(bool startTime);

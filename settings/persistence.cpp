@@ -1,5 +1,6 @@
 #include "settings/persistence.h"
 
+#include "export/fixedformat.h"
 #include "recording/format.h"
 #include "settings/languages.h"
 
@@ -58,6 +59,16 @@ void readMainGroup(QSettings &store, Attributes &a, int &languageIndex)
     a.setTimeFormat(relative ? TimeFormat::Relative : dateTime ? TimeFormat::DateTime : TimeFormat::Absolute);
     a.timeZone = store.value(QStringLiteral("timeZone"), a.timeZone).toString();
     a.decimalComma = store.value(QStringLiteral("decimalComma"), a.decimalComma).toBool();
+    // A count of decimals the writer takes, or exact; anything else keeps
+    // the count as it was.
+    const QString digits = store.value(QStringLiteral("digits")).toString().trimmed().toLower();
+    bool digitsOk = false;
+    const int decimals = digits.toInt(&digitsOk);
+    if (digits == QLatin1String("exact"))
+        a.digits = kExactDigits;
+    else if (digitsOk && decimals >= 0 && decimals <= kMaxDecimals)
+        a.digits = qint8(decimals);
+    a.utf8 = store.value(QStringLiteral("utf8"), a.utf8).toBool();
     bool ok = false;
     const double seconds = store.value(QStringLiteral("averageSeconds"), a.averageSeconds).toDouble(&ok);
     // Seconds that no face would accept keep the field as it was.
@@ -88,6 +99,9 @@ void writeMainGroup(QSettings &store, const Attributes &a, int languageIndex)
     store.setValue(QStringLiteral("timeFormat"), int(a.timeFormat()));
     store.setValue(QStringLiteral("timeZone"), a.timeZone);
     store.setValue(QStringLiteral("decimalComma"), a.decimalComma);
+    store.setValue(QStringLiteral("digits"),
+                   a.digits == kExactDigits ? QStringLiteral("exact") : QString::number(int(a.digits)));
+    store.setValue(QStringLiteral("utf8"), a.utf8);
     store.setValue(QStringLiteral("language"), languageIndex);
     store.endGroup();
     store.sync();

@@ -428,6 +428,26 @@
         <translation>Числа вида 0,0035 и «;» между полями, для таблиц с десятичной запятой</translation>
     </message>
     <message>
+        <source>UTF-8 text</source>
+        <translation>Текст UTF-8</translation>
+    </message>
+    <message>
+        <source>The text in UTF-8 after a byte-order mark; without it in Latin-1 wherever that holds every letter</source>
+        <translation>Текст в UTF-8 после метки порядка байтов; без этого — в Latin-1, если в ней есть все буквы</translation>
+    </message>
+    <message>
+        <source>Digits</source>
+        <translation>Знаки</translation>
+    </message>
+    <message>
+        <source>Decimals of the values; All (exact) writes the fewest digits that read back as the same value</source>
+        <translation>Десятичные знаки значений; «Все (точно)» пишет наименьшее число цифр, которое читается как то же значение</translation>
+    </message>
+    <message>
+        <source>All (exact)</source>
+        <translation>Все (точно)</translation>
+    </message>
+    <message>
         <source>Date and time</source>
         <translation>Дата и время</translation>
     </message>

@@ -428,6 +428,26 @@
         <translation>Числа вигляду 0,0035 і «;» між полями, для таблиць із десятковою комою</translation>
     </message>
     <message>
+        <source>UTF-8 text</source>
+        <translation>Текст UTF-8</translation>
+    </message>
+    <message>
+        <source>The text in UTF-8 after a byte-order mark; without it in Latin-1 wherever that holds every letter</source>
+        <translation>Текст у UTF-8 після мітки порядку байтів; без цього — у Latin-1, якщо в ній є всі літери</translation>
+    </message>
+    <message>
+        <source>Digits</source>
+        <translation>Знаки</translation>
+    </message>
+    <message>
+        <source>Decimals of the values; All (exact) writes the fewest digits that read back as the same value</source>
+        <translation>Десяткові знаки значень; «Усі (точно)» пише найменше число цифр, яке читається як те саме значення</translation>
+    </message>
+    <message>
+        <source>All (exact)</source>
+        <translation>Усі (точно)</translation>
+    </message>
+    <message>
         <source>Date and time</source>
         <translation>Дата і час</translation>
     </message>

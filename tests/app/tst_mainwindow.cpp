@@ -64,6 +64,8 @@ private slots:
     void timeFormatChoiceAndZone();
     void estimateFollowsOptions();
     void datesAndDecimalCommaConvert();
+    void digitsAndUtf8Convert_data();
+    void digitsAndUtf8Convert();
     void recordingChangesOnDisk_data();
     void recordingChangesOnDisk();
     void startAndPreviewLookFirst();
@@ -97,8 +99,9 @@ void TestMainWindow::stateAfterConstruction()
     MainWindow w;
     // Taller than the first form by the averaging lines, the row of the MAT
     // and HDF5 formats, the third time format, the time zone and the
-    // estimate, with the room the status line grows into kept.
-    QCOMPARE(w.size(), QSize(379, 717));
+    // estimate, the CSV's UTF-8 and digits rows, with the room the status
+    // line grows into kept.
+    QCOMPARE(w.size(), QSize(379, 771));
     QCOMPARE(w.windowTitle(), QStringLiteral("VORUN converter v.1.0.1"));
     QVERIFY(child<QRadioButton>(w, "radioButtonCsv")->isChecked());
     QVERIFY(!child<QRadioButton>(w, "radioButtonXlsx")->isChecked());
@@ -780,6 +783,52 @@ void TestMainWindow::datesAndDecimalCommaConvert()
     QCOMPARE(out.readLine(), QByteArray("Date and time (Europe/Kyiv); #0:\xB5" "A; #1:V; #2:V\n"));
     QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0000; 0,2500; 0,5000; 0,7500\n"));
     QCOMPARE(out.readLine(), QByteArray("2022-02-11 14:00:00,0001; 0,2510; 0,5010; 0,7510\n"));
+}
+
+// The Digits choice and UTF-8 text reach the CSV file, go with CSV alone
+// and are what the settings keep.
+void TestMainWindow::digitsAndUtf8Convert_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("first");
+    QTest::newRow("default") << "4" << false << QByteArray("Time:sec, #0:\xB5" "A\n") << QByteArray("0.0000, 0.0000\n");
+    QTest::newRow("all, utf-8") << "All (exact)" << true << QByteArray("\xEF\xBB\xBFTime:sec, #0:\xC2\xB5" "A\n")
+                                << QByteArray("0.0000, 0.00004\n");
+    QTest::newRow("none") << "0" << false << QByteArray("Time:sec, #0:\xB5" "A\n") << QByteArray("0.0000, 0\n");
+}
+
+void TestMainWindow::digitsAndUtf8Convert()
+{
+    QFETCH(QString, digits);
+    QFETCH(bool, utf8);
+    QVERIFY(RecordingBuilder().channels(1, 0x01).record(0.0, {4e-5}).record(0.0001, {1.5}).writeTo(path("rec.vorun")));
+    {
+        MainWindow w;
+        auto *box = child<QComboBox>(w, "comboBoxDigits");
+        QCOMPARE(box->currentText(), QStringLiteral("4"));
+        QCOMPARE(box->count(), 19);
+        child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+        child<QCheckBox>(w, "checkBoxAddHeader")->setChecked(true);
+        box->setCurrentIndex(box->findText(digits));
+        QVERIFY(box->currentIndex() >= 0);
+        child<QCheckBox>(w, "checkBoxUtf8")->setChecked(utf8);
+        child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
+        QVERIFY(!box->isEnabled());
+        QVERIFY(!child<QCheckBox>(w, "checkBoxUtf8")->isEnabled());
+        child<QRadioButton>(w, "radioButtonCsv")->setChecked(true);
+        QVERIFY(box->isEnabled());
+        QVERIFY(child<QCheckBox>(w, "checkBoxUtf8")->isEnabled());
+        w.on_start();
+        QFile out(path("rec.csv"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QTEST(out.readLine(), "header");
+        QTEST(out.readLine(), "first");
+    }
+    MainWindow again;
+    QCOMPARE(child<QComboBox>(again, "comboBoxDigits")->currentText(), digits);
+    QCOMPARE(child<QCheckBox>(again, "checkBoxUtf8")->isChecked(), utf8);
 }
 
 namespace {

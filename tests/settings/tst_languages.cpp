@@ -135,8 +135,8 @@ private slots:
         QStringList keys = s.childKeys();
         keys.sort();
         QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "averageMinMax", "averageSeconds", "convertLength",
-                                    "decimalComma", "language", "maxSheets", "outputFolder", "outputFormat", "path",
-                                    "relativeTime", "separator", "sheetSize", "startSec", "timeFormat", "timeZone", "xlsx"}));
+                                    "decimalComma", "digits", "language", "maxSheets", "outputFolder", "outputFormat", "path",
+                                    "relativeTime", "separator", "sheetSize", "startSec", "timeFormat", "timeZone", "utf8", "xlsx"}));
         QCOMPARE(s.value("convertLength").toLongLong(), qint64(-1));
         QCOMPARE(s.value("language").toInt(), 0);
         QCOMPARE(s.value("separator").toString(), QString(","));

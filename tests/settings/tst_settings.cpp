@@ -18,7 +18,7 @@ namespace {
 
 const QStringList kKeys = {"path", "outputFolder", "outputFormat", "xlsx", "addCellNames", "addHeader", "convertLength",
                            "maxSheets", "separator", "sheetSize", "startSec", "relativeTime", "timeFormat", "timeZone",
-                           "decimalComma", "language", "averageSeconds", "averageMinMax"};
+                           "decimalComma", "digits", "utf8", "language", "averageSeconds", "averageMinMax"};
 
 // The folder that holds the .qm files the build made (beside the program).
 QString builtTranslations() { return QStringLiteral(VORUN_QM_DIR); }
@@ -131,6 +131,8 @@ private slots:
         a.decimalComma = true;
         a.averageSeconds = 0.0035;
         a.averageMinMax = true;
+        a.digits = kExactDigits;
+        a.utf8 = true;
         {
             QSettings s(ini(), QSettings::IniFormat);
             vorun::writeMainGroup(s, a, 2);
@@ -154,6 +156,9 @@ private slots:
         QCOMPARE(int(b.timeFormat()), int(TimeFormat::DateTime));
         QCOMPARE(b.timeZone, a.timeZone);
         QCOMPARE(b.decimalComma, true);
+        QCOMPARE(int(b.digits), int(kExactDigits));
+        QCOMPARE(b.utf8, true);
+        QCOMPARE(s.value("Main/digits").toString(), QString("exact"));
         QCOMPARE(language, 2);
         // What an older copy finds: relative time off, as for absolute time.
         QCOMPARE(s.value("Main/relativeTime").toBool(), false);
@@ -270,6 +275,29 @@ private slots:
         readEdited(text, a, language);
         QTEST(a.averageSeconds, "seconds");
         QTEST(a.averageMinMax, "minMax");
+    }
+
+    // digits by hand: a count the writer takes or exact, any case; anything
+    // else keeps the four decimals.
+    void digitsKey_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("digits");
+        QTest::newRow("missing") << QByteArray("[Main]\nxlsx=true\n") << 4;
+        QTest::newRow("0") << QByteArray("[Main]\ndigits=0\n") << 0;
+        QTest::newRow("17") << QByteArray("[Main]\ndigits=17\n") << 17;
+        QTest::newRow("Exact") << QByteArray("[Main]\ndigits=Exact\n") << int(kExactDigits);
+        QTest::newRow("18") << QByteArray("[Main]\ndigits=18\n") << 4;
+        QTest::newRow("-1") << QByteArray("[Main]\ndigits=-1\n") << 4;
+        QTest::newRow("words") << QByteArray("[Main]\ndigits=all\n") << 4;
+    }
+    void digitsKey()
+    {
+        QFETCH(QByteArray, text);
+        Attributes a;
+        int language = 0;
+        readEdited(text, a, language);
+        QTEST(int(a.digits), "digits");
     }
 
     void outputFormat_data()
