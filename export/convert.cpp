@@ -366,8 +366,9 @@ QString roundedToZeroNote(const ConvertResult &r, const QLocale &locale, bool wi
         return r.roundedToZero == 1
             ? QStringLiteral("1 non-zero value was written as %1; --digits exact keeps it").arg(r.zeroText)
             : QStringLiteral("%1 non-zero values were written as %2; --digits exact keeps them").arg(count, r.zeroText);
+    // The window names its own control; the command line its option.
     const int pick = r.roundedToZero <= 1000000000 ? int(r.roundedToZero) : int(r.roundedToZero % 1000000) + 1000000;
-    return QCoreApplication::translate("MainWindow", "%1 non-zero values were written as %2; vorun-convert --digits exact keeps them",
+    return QCoreApplication::translate("MainWindow", "%1 non-zero values were written as %2; Digits: All (exact) keeps them",
                                        nullptr, pick)
         .arg(count, r.zeroText);
 }

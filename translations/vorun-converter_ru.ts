@@ -626,11 +626,11 @@
         <translation>Имя канала не может содержать разделитель полей, кавычку или перевод строки</translation>
     </message>
     <message numerus="yes">
-        <source>%1 non-zero values were written as %2; vorun-convert --digits exact keeps them</source>
+        <source>%1 non-zero values were written as %2; Digits: All (exact) keeps them</source>
         <translation>
-            <numerusform>%1 ненулевое значение записано как %2; vorun-convert --digits exact сохраняет их</numerusform>
-            <numerusform>%1 ненулевых значения записаны как %2; vorun-convert --digits exact сохраняет их</numerusform>
-            <numerusform>%1 ненулевых значений записаны как %2; vorun-convert --digits exact сохраняет их</numerusform>
+            <numerusform>%1 ненулевое значение записано как %2; «Знаки: Все (точно)» сохраняет их</numerusform>
+            <numerusform>%1 ненулевых значения записаны как %2; «Знаки: Все (точно)» сохраняет их</numerusform>
+            <numerusform>%1 ненулевых значений записаны как %2; «Знаки: Все (точно)» сохраняет их</numerusform>
         </translation>
     </message>
 </context>

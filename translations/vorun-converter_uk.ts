@@ -626,11 +626,11 @@
         <translation>Назва каналу не може містити роздільник полів, лапки чи розрив рядка</translation>
     </message>
     <message numerus="yes">
-        <source>%1 non-zero values were written as %2; vorun-convert --digits exact keeps them</source>
+        <source>%1 non-zero values were written as %2; Digits: All (exact) keeps them</source>
         <translation>
-            <numerusform>%1 ненульове значення записано як %2; vorun-convert --digits exact зберігає їх</numerusform>
-            <numerusform>%1 ненульові значення записано як %2; vorun-convert --digits exact зберігає їх</numerusform>
-            <numerusform>%1 ненульових значень записано як %2; vorun-convert --digits exact зберігає їх</numerusform>
+            <numerusform>%1 ненульове значення записано як %2; «Знаки: Усі (точно)» зберігає їх</numerusform>
+            <numerusform>%1 ненульові значення записано як %2; «Знаки: Усі (точно)» зберігає їх</numerusform>
+            <numerusform>%1 ненульових значень записано як %2; «Знаки: Усі (точно)» зберігає їх</numerusform>
         </translation>
     </message>
 </context>

@@ -638,7 +638,7 @@ void TestMainWindow::valuesWrittenAsZeroSaid()
     child<QLineEdit>(w, "lineEditName")->setText(recording);
     w.on_start();
     QCoreApplication::processEvents();
-    QVERIFY2(statusOf(w).contains("2 non-zero values were written as 0.0000; vorun-convert --digits exact keeps them"),
+    QVERIFY2(statusOf(w).contains("2 non-zero values were written as 0.0000; Digits: All (exact) keeps them"),
              qPrintable(statusOf(w)));
     QVERIFY(statusOf(w).contains("color='green'"));
 }
