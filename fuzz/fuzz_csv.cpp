@@ -51,7 +51,12 @@ QString dateText(double t, const QDateTime &base, const QTimeZone &zone, int dec
         const qint64 ms = ticks / perMs - ((ticks % perMs) < 0 ? 1 : 0);
         qint64 moment = 0;
         if (!__builtin_add_overflow(base.toMSecsSinceEpoch(), ms, &moment)) {
-            const QDateTime local = QDateTime::fromMSecsSinceEpoch(moment, Qt::UTC).toTimeZone(zone);
+            // The zone's offset at the moment, applied by hand: the toolkit's
+            // own conversion between zones takes the wrong offset for some
+            // moments before 1970 (Europe/Kyiv in 1943 came out an hour
+            // early), while its offset for a UTC moment is right.
+            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(moment, Qt::UTC);
+            const QDateTime local = utc.addSecs(zone.offsetFromUtc(utc));
             if (local.isValid() && local.date().year() >= 1 && local.date().year() <= 9999) {
                 QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(comma ? ',' : '.')
                     + local.toString(QStringLiteral("zzz"));
