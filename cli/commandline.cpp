@@ -121,7 +121,10 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
 
     // Which options go together, for every format: the run plan's rules.
     const QStringList given = parser.optionNames();
-    const vorun::OptionProblem conflict = vorun::checkOptions(a, vorun::OptionNames(given.begin(), given.end()));
+    const vorun::OptionNames named(given.begin(), given.end());
+    vorun::OptionProblem conflict = vorun::checkOptions(a, named);
+    if (conflict.ok())
+        conflict = vorun::checkPaths(named, o.paths);
     if (!conflict.ok()) {
         c.outcome = CommandLine::UsageError;
         c.error = conflict.text;
@@ -146,8 +149,6 @@ CommandLine parseCommandLine(QCommandLineParser &parser, const QStringList &argu
         o.plot = parser.value(plot);
         if (!vorun::imageFormatOf(o.plot))
             return usageError(QStringLiteral("--plot takes a file name ending in .png, .svg or .pdf"));
-        if (o.paths.size() != 1)
-            return usageError(QStringLiteral("--plot draws one recording"));
     }
     const QStringList size = parser.value(plotSize).trimmed().toLower().split(QLatin1Char('x'));
     qint64 w = 0, h = 0;

@@ -217,6 +217,14 @@ OptionProblem checkOptions(const Attributes &options, const OptionNames &named)
     return p;
 }
 
+OptionProblem checkPaths(const OptionNames &named, const QStringList &paths)
+{
+    OptionProblem p;
+    if (named.contains(QStringLiteral("plot")) && paths.size() != 1)
+        p.text = QStringLiteral("--plot draws one recording");
+    return p;
+}
+
 OptionNames formOptionNames(const Attributes &options)
 {
     OptionNames named;

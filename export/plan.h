@@ -65,6 +65,10 @@ QString parseOptionValue(const QString &name, const QString &text, Attributes &o
 // two options that contradict each other. The first broken rule is given.
 OptionProblem checkOptions(const Attributes &options, const OptionNames &named);
 
+// Checks the paths a run with these options is given: a run that draws an
+// image (--plot) takes one recording, as the image shows one.
+OptionProblem checkPaths(const OptionNames &named, const QStringList &paths);
+
 // The options a form names with these values: the ones of the chosen format
 // whose value is not the default and whose needs are met (a form greys the
 // others).

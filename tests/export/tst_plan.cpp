@@ -70,6 +70,7 @@ private Q_SLOTS:
         row("stats with a JSON document", {"--stats", "--json", "--start", "2"}, "", true);
         row("plot size without a plot", {"--plot-size", "800x600"}, "--plot-size needs --plot", false);
         row("plot with stats", {"--plot", "a.png", "--stats"}, "--plot cannot go with --info, --stats or --json", false);
+        row("plot of two recordings", {"--plot", "a.png", "y.vorun"}, "--plot draws one recording", false);
         row("plot with its size", {"--plot", "a.svg", "--plot-size", "800x600", "--start", "1"}, "", true);
         row("comma named with decimal comma", {"--decimal-comma", "--separator", ","},
             "--separator , cannot go with --decimal-comma", false);
