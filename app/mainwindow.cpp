@@ -1106,7 +1106,7 @@ void MainWindow::showSeparator()
     const Attributes a = formOptions();
     char separator = 0;
     QString why;
-    const bool csv = a.format == OutputFormat::Csv;
+    const bool csv = vorun::optionApplies("separator", a.format);
     const bool ok = vorun::CsvSink::parseSeparator(ui->lineEditSeparator->text(), separator, why);
     ui->lineEditSeparator->setStyleSheet(csv && !ok ? QStringLiteral("QLineEdit { background: #ffd6d6; }") : QString());
     // The decimal comma turns a comma separator into ';': said beside the
