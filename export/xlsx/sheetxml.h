@@ -22,13 +22,16 @@ enum Op : unsigned char {
 };
 
 // Where a piece of the log starts: the number of the row begun last (0
-// before the first) and the cells already in it.
+// before the first).
 struct RenderState {
     std::uint32_t row = 0;
-    std::uint32_t col = 0;
 };
 
-// Renders log bytes [ops, end) as sheet data XML into out.
+// Renders log bytes [ops, end) as sheet data XML into out. Rows carry
+// their number; cells do not: each takes the column after the cell before
+// it in its row (the first column A), which the format allows and Excel,
+// LibreOffice and openpyxl follow, and which spares the deflater about a quarter of
+// the sheet's text.
 void renderRows(const unsigned char *ops, const unsigned char *end, RenderState state, XmlOut &out);
 
 // The part up to and including <sheetData>; the used range is A1 to the

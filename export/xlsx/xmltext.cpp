@@ -20,9 +20,14 @@ void XmlOut::put(const char *s, std::size_t n)
 char *writeNumber(char *out, double v)
 {
     char *end = std::to_chars(out, out + 32, v).ptr;
-    // to_chars writes exponents as "e-05"; spreadsheets write "E-5".
-    char *e = static_cast<char *>(std::memchr(out, 'e', std::size_t(end - out)));
-    if (!e)
+    // to_chars writes exponents as "e-05" (two or three digits, so the 'e'
+    // is 4 or 5 from the end); spreadsheets write "E-5".
+    char *e;
+    if (end - out >= 5 && end[-4] == 'e')
+        e = end - 4;
+    else if (end - out >= 6 && end[-5] == 'e')
+        e = end - 5;
+    else
         return end;
     *e++ = 'E';
     char *digits = e + 1; // after the sign

@@ -323,14 +323,14 @@ private Q_SLOTS:
         const QByteArray xml = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet1.xml"), &found, &crc);
         QVERIFY(found && crc);
         QCOMPARE(QString::fromUtf8(xml),
-                 sheetXmlFor("<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>a&amp;b&lt;c&gt;</t></is></c>"
-                             "<c r=\"C1\"><v>-0.1</v></c></row>"
-                             "<row r=\"2\" ht=\"20.5\" customHeight=\"1\"><c r=\"A2\" t=\"e\"><v>#NUM!</v></c>"
-                             "<c r=\"B2\" t=\"e\"><v>#NUM!</v></c><c r=\"C2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> lead</t></is></c>"
-                             "<c r=\"D2\" t=\"inlineStr\"><is><t></t></is></c></row>"
-                             "<row r=\"3\"><c r=\"A3\"><v>1E-5</v></c><c r=\"B3\"><v>123456789</v></c>"
-                             "<c r=\"C3\" s=\"1\"><v>45244.925926</v></c><c r=\"D3\" s=\"1\" t=\"e\"><v>#NUM!</v></c>"
-                             "<c r=\"E3\"><v>7</v></c></row>",
+                 sheetXmlFor("<row r=\"1\"><c><v>1.5</v></c><c t=\"inlineStr\"><is><t>a&amp;b&lt;c&gt;</t></is></c>"
+                             "<c><v>-0.1</v></c></row>"
+                             "<row r=\"2\" ht=\"20.5\" customHeight=\"1\"><c t=\"e\"><v>#NUM!</v></c>"
+                             "<c t=\"e\"><v>#NUM!</v></c><c t=\"inlineStr\"><is><t xml:space=\"preserve\"> lead</t></is></c>"
+                             "<c t=\"inlineStr\"><is><t></t></is></c></row>"
+                             "<row r=\"3\"><c><v>1E-5</v></c><c><v>123456789</v></c>"
+                             "<c s=\"1\"><v>45244.925926</v></c><c s=\"1\" t=\"e\"><v>#NUM!</v></c>"
+                             "<c><v>7</v></c></row>",
                              "A1:E3",
                              "<cols><col min=\"1\" max=\"1\" width=\"10\" customWidth=\"1\"/>"
                              "<col min=\"3\" max=\"3\" width=\"24.5\" customWidth=\"1\"/></cols>"));
@@ -383,9 +383,9 @@ private Q_SLOTS:
             const QByteArray xa = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet1.xml"), nullptr, &crcA);
             const QByteArray xb = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet2.xml"), nullptr, &crcB);
             QVERIFY(crcA && crcB);
-            QVERIFY(xa.contains(QByteArray("<row r=\"60000\"><c r=\"A60000\"><v>") + number(79499 * 0.001).c_str()));
+            QVERIFY(xa.contains(QByteArray("<row r=\"60000\"><c><v>") + number(79499 * 0.001).c_str()));
             QVERIFY(!xa.contains("<row r=\"60001\""));
-            QVERIFY(xb.contains(QByteArray("<row r=\"20000\"><c r=\"A20000\"><v>") + number(79999 * 0.001).c_str()));
+            QVERIFY(xb.contains(QByteArray("<row r=\"20000\"><c><v>") + number(79999 * 0.001).c_str()));
             QVERIFY(xa.contains("<dimension ref=\"A1:C60000\"/>"));
             if (threads == 0)
                 reference = xa + xb;
@@ -468,7 +468,7 @@ private Q_SLOTS:
         bool crc = false;
         const QByteArray xml = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet2345.xml"), nullptr, &crc);
         QVERIFY(crc);
-        QVERIFY(xml.contains("<row r=\"1\"><c r=\"A1\"><v>2344</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>2344</t></is></c></row>"));
+        QVERIFY(xml.contains("<row r=\"1\"><c><v>2344</v></c><c t=\"inlineStr\"><is><t>2344</t></is></c></row>"));
     }
 
     // k/N after each of the N parts, exactly 1.0 last, on the saving thread,
@@ -646,7 +646,7 @@ private Q_SLOTS:
             bool crc = false;
             const QByteArray xml = zipEntry(QString::fromStdString(file), QLatin1String(sheet), nullptr, &crc);
             QVERIFY(crc);
-            QVERIFY(xml.contains("<row r=\"20000\"><c r=\"A20000\"><v>4999.75</v></c></row></sheetData>"));
+            QVERIFY(xml.contains("<row r=\"20000\"><c><v>4999.75</v></c></row></sheetData>"));
         }
     }
 
