@@ -88,7 +88,7 @@ public:
     }
 
     bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
-                std::vector<char> &out) override
+                BlockText &out) override
     {
         const qint64 rows = (count + perRow_ - 1) / perRow_;
         if (rows_.size() < std::size_t(rows * rowDoubles_))

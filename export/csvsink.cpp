@@ -46,7 +46,7 @@ public:
     qint64 roundedToZero() const override { return line_.roundedToZero; }
 
     bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
-                std::vector<char> &out) override
+                BlockText &out) override
     {
         const std::size_t longest = std::size_t(CsvLine::maxBytes(line_.values));
         // Room for lines of a usual length; more when lines are long.

@@ -166,7 +166,7 @@ void StatsAccumulator::add(const StatsAccumulator &other)
     records_ += other.records_;
 }
 
-void StatsAccumulator::save(std::vector<char> &out) const
+void StatsAccumulator::save(BlockText &out) const
 {
     static_assert(std::is_trivially_copyable<Channel>::value, "the sums travel as bytes");
     out.resize(sizeof records_ + channels_.size() * sizeof(Channel));
@@ -249,7 +249,7 @@ namespace {
 class StatsFormatter : public BlockFormatter {
 public:
     explicit StatsFormatter(const QVector<int> &list) : list_(list) {}
-    bool format(const unsigned char *records, qint64 count, std::size_t recordBytes, std::vector<char> &out) override
+    bool format(const unsigned char *records, qint64 count, std::size_t recordBytes, BlockText &out) override
     {
         StatsAccumulator acc(list_);
         double cells[kSlots];

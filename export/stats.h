@@ -140,7 +140,7 @@ public:
     // The sums as bytes and back: a block's sums travel from the walk's
     // worker to the thread that merges them in record order. addSaved()
     // is false for bytes that are not the sums of the same channel list.
-    void save(std::vector<char> &out) const;
+    void save(BlockText &out) const;
     bool addSaved(const char *data, std::size_t n);
 
     qint64 records() const { return records_; }

@@ -136,7 +136,7 @@ struct BlockJob : PoolJob {
     bool readFailed = false;
     bool ok = false;
     std::vector<unsigned char> records;
-    std::vector<char> text;
+    BlockText text;
 
     void run() override
     {
@@ -405,8 +405,13 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
     const unsigned workers =
         plan.workers >= 0 ? unsigned(plan.workers) : std::min(workersPerConversion(), sink.maxBlockWorkers());
     std::unique_ptr<BlockFormatter> formatter;
-    // Rows longer than a block are averaged on this thread.
-    if (workers > 0 && state.span.recordCount >= plan.minRecords && sink.recordsPerRow() <= plan.blockRecords)
+    // Rows longer than a block are averaged on this thread. Without workers
+    // (one CPU) the blocks are formatted on this thread too: a block's
+    // formatter is the writer's fast path, and the walk in blocks hands it
+    // whole runs of records instead of one call per record. Only a walk
+    // asked for with no workers (plan.workers 0) goes record by record.
+    const bool inBlocks = workers > 0 || plan.workers < 0;
+    if (inBlocks && state.span.recordCount >= plan.minRecords && sink.recordsPerRow() <= plan.blockRecords)
         formatter = sink.blockFormatter();
     PassResult result = formatter
         ? walkBlocks(spanData, rs, state.span.recordCount, state.duration, sink, monitor, plan, workers,

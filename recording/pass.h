@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QFile;
@@ -57,6 +58,34 @@ struct PassContext {
     bool minMax = false;
 };
 
+// A block's text. Growing it leaves the new bytes as they are rather than
+// zeroing them: a formatter sizes it for the longest lines and writes every
+// byte it keeps, and a buffer reused from block to block costs no pass over
+// memory and no page faults.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U> &) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using BlockText = std::vector<char, UninitializedAllocator<char>>;
+
 // Formats blocks of records into text, on a worker thread; each worker has
 // its own, so a formatter keeps whatever state it likes.
 class BlockFormatter {
@@ -67,7 +96,7 @@ public:
     // recordBytes each), in out in place of what it held, sizing out to the
     // text. False when memory ran out.
     virtual bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
-                        std::vector<char> &out) = 0;
+                        BlockText &out) = 0;
     // The non-zero values the last format() wrote as zero (too few decimals).
     virtual qint64 roundedToZero() const { return 0; }
 };
@@ -115,8 +144,10 @@ public:
 // How a walk over a sink with a block formatter is split: records per block
 // (the monitor hears of progress and is asked about a cancel once per
 // block), and the fewest records worth more than one thread. workers -1:
-// as many as a conversion may use. Tests shrink these to reach the
-// parallel walk with small recordings.
+// as many as a conversion may use (with none to use, the blocks are
+// formatted on the pass's thread); 0: records one at a time, the reference
+// of the walk in blocks. Tests shrink these to reach the parallel walk with
+// small recordings.
 struct BlockWalk {
     qint64 blockRecords = 16000;
     qint64 minRecords = 64000;
