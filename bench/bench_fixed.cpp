@@ -3,8 +3,11 @@
 // against its earlier step-by-step text (tests/support), QString::number(v,
 // 'f', 4) and snprintf("%.4f"), on values like the instruments write
 // (currents in uA, voltages, time stamps in seconds). Ratios: how many times
-// the others take formatFixed4's time.
+// the others take formatFixed4's time. Then the CSV's lines of such cells
+// (four to a line, ", " between them), written many at a time where the
+// processor can and one by one with formatFixed4.
 #include "export/fixedformat.h"
+#include "export/fixedlines.h"
 #include "tests/support/fixed4reference.h"
 
 #include <QRandomGenerator>
@@ -107,11 +110,41 @@ int main(int argc, char **argv)
         advance(p + std::snprintf(p, size_t(vorun::kMaxFixed4Chars + 1), "%.4f", v));
     });
 
+    // The values as cells of lines, in pieces of 64 Ki cells as a block of
+    // the CSV writer holds, the text overwriting the same buffer.
+    vorun::Fixed4Lines lines;
+    lines.perLine = 4;
+    auto cellsNs = [&](vorun::Fixed4Path path) {
+        std::vector<double> ns;
+        char *const limit = out.data() + out.size() - vorun::kFixed4CellsSlack;
+        for (int r = 0; r < rounds; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (std::size_t from = 0; from < values.size();) {
+                const std::size_t to = std::min(values.size(), from + (std::size_t(1) << 16));
+                std::int64_t zeros = 0;
+                std::size_t next = from;
+                char *q = out.data();
+                while (next < to)
+                    q = vorun::writeFixed4Cells(lines, values.data(), next, to, q, limit, next, zeros, path);
+                checksum += std::uint64_t(q - out.data()) + std::uint64_t(zeros);
+                from = to;
+            }
+            const auto t1 = std::chrono::steady_clock::now();
+            ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / double(values.size()));
+        }
+        return median(ns);
+    };
+    const double cellsFast = cellsNs(vorun::Fixed4Path::Fastest);
+    const double cellsScalar = cellsNs(vorun::Fixed4Path::Scalar);
+
     std::printf("%d typical values, median of %d rounds\n", n, rounds);
     std::printf("formatFixed4                      %8.1f ns/value\n", ours);
     std::printf("earlier formatFixed4              %8.1f ns/value  %5.2fx\n", earlier, earlier / ours);
     std::printf("QString::number(v,'f',4)+Latin-1  %8.1f ns/value  %5.2fx\n", toolkit, toolkit / ours);
     std::printf("snprintf(\"%%.4f\")                  %8.1f ns/value  %5.2fx\n", libc, libc / ours);
+    std::printf("lines of four cells, %s   %8.1f ns/value\n",
+                vorun::fixed4CellsVectorised() ? "eight at a time" : "(no vector path)", cellsFast);
+    std::printf("lines of four cells, one by one     %8.1f ns/value  %5.2fx\n", cellsScalar, cellsScalar / cellsFast);
     std::printf("(checksum %llu)\n", checksum);
     return 0;
 }

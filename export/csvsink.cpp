@@ -2,6 +2,7 @@
 
 #include "export/averagesink.h"
 #include "export/fixedformat.h"
+#include "export/fixedlines.h"
 #include "export/outputfacts.h"
 #include "recording/format.h"
 #include "recording/attributes.h"
@@ -41,13 +42,26 @@ bool fitsLatin1(const QString &s)
 // Lines of blocks of records, formatted on a worker.
 class CsvBlockFormatter : public BlockFormatter {
 public:
-    explicit CsvBlockFormatter(const CsvLine &line) : line_(line) {}
+    explicit CsvBlockFormatter(const CsvLine &line) : line_(line)
+    {
+        // The usual lines (time stamps in seconds, four decimals, a
+        // separator of one or two bytes) are the cells of a table of
+        // doubles laid end to end, formatted many at a time.
+        cells_ = line.format == TimeFormat::Relative && line.timeDigits == 4 && line.digits == 4 && line.sepLen <= 2;
+        table_.perLine = 1 + line.values;
+        table_.mark = line.mark;
+        std::memcpy(table_.sep, line.sep, 2);
+        table_.sepLen = line.sepLen;
+        table_.shownFrom = line.shownFrom;
+    }
 
     qint64 roundedToZero() const override { return line_.roundedToZero; }
 
     bool format(const unsigned char *records, qint64 count, std::size_t recordBytes,
                 BlockText &out) override
     {
+        if (cells_ && recordBytes == std::size_t(table_.perLine) * sizeof(double))
+            return formatCells(records, std::size_t(count) * std::size_t(table_.perLine), out);
         const std::size_t longest = std::size_t(CsvLine::maxBytes(line_.values));
         // Room for lines of a usual length; more when lines are long.
         if (out.size() < std::size_t(count) * 48 + longest)
@@ -72,7 +86,30 @@ public:
     }
 
 private:
+    bool formatCells(const unsigned char *records, std::size_t cells, BlockText &out)
+    {
+        // Room for cells of up to 16 bytes; more when they are longer.
+        if (out.size() < cells * 16 + kFixed4CellsSlack)
+            out.resize(cells * 16 + kFixed4CellsSlack);
+        char *p = out.data();
+        std::int64_t zeros = 0;
+        for (std::size_t done = 0; done < cells;) {
+            p = writeFixed4Cells(table_, records, done, cells, p, out.data() + out.size() - kFixed4CellsSlack, done,
+                                 zeros);
+            if (done < cells) {
+                const std::size_t used = std::size_t(p - out.data());
+                out.resize(out.size() * 2);
+                p = out.data() + used;
+            }
+        }
+        out.resize(std::size_t(p - out.data()));
+        line_.roundedToZero = zeros;
+        return true;
+    }
+
     CsvLine line_;
+    bool cells_ = false;
+    Fixed4Lines table_;
 };
 
 CsvSink::CsvSink(QIODevice &out, const Attributes &options)

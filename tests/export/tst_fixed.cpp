@@ -4,6 +4,7 @@
 // byte with either decimal mark.
 
 #include "export/fixedformat.h"
+#include "export/fixedlines.h"
 #include "tests/support/fixed4reference.h"
 
 #include <QRandomGenerator>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace vorun;
 
@@ -90,6 +92,52 @@ private:
     qint64 failures_ = 0;
     QString report_;
 };
+
+// A value of one of the kinds of sameAsReference (any bit pattern, near
+// ties, near powers of ten, near powers of two, huge, tiny, zeros and
+// typical readings).
+double sample(int kind, QRandomGenerator64 &rng)
+{
+    const quint64 r = rng.generate();
+    const quint64 sign = r & (quint64(1) << 63);
+    const double unit = double((r >> 1) & ((quint64(1) << 53) - 1)) * 0x1p-53; // [0, 1)
+    double v = 0.0;
+    switch (kind) {
+    case 0:
+        v = fromBits(r);
+        break;
+    case 1: { // k + 1/2 at the fourth decimal, and its neighbours
+        const double k = std::floor(unit * std::pow(10.0, rng.bounded(13)));
+        v = (k + 0.5) / 1e4;
+        const int steps = int(rng.bounded(7)) - 3;
+        for (int s = 0; s < steps; ++s)
+            v = std::nextafter(v, HUGE_VAL);
+        for (int s = 0; s > steps; --s)
+            v = std::nextafter(v, 0.0);
+        break;
+    }
+    case 2: // 10^k and 10^k - 10^-4 (k -8 to 16), a few steps either side
+    case 3: { // 2^k (k -24 to 60), where the paths meet, a few steps either side
+        const int k = kind == 2 ? int(rng.bounded(25)) - 8 : int(rng.bounded(85)) - 24;
+        v = kind == 2 ? std::pow(10.0, k) : std::ldexp(1.0, k);
+        if (kind == 2 && (r & 2))
+            v -= 1e-4;
+        const quint64 steps = rng.bounded(9);
+        v = fromBits(bitsOf(v) + steps - 4);
+        break;
+    }
+    case 4: // 2^26 to the largest doubles
+        v = fromBits(((quint64(1023 + 26) + rng.bounded(2047 - 1023 - 26)) << 52) | (r & 0xFFFFFFFFFFFFFull));
+        break;
+    case 5: // subnormals to 2^-10
+        v = fromBits((quint64(rng.bounded(1023 - 10)) << 52) | (r & 0xFFFFFFFFFFFFFull));
+        break;
+    default: // signed zeros, and values as instruments write them
+        v = (r & 6) == 0 ? 0.0 : unit * std::pow(10.0, int(rng.bounded(10)) - 2);
+        break;
+    }
+    return fromBits(bitsOf(v) | sign);
+}
 
 #define VERIFY_COMPARER(c)                                                                                            \
     do {                                                                                                              \
@@ -266,45 +314,7 @@ private Q_SLOTS:
         qint64 failures = 0;
         QString report;
         for (int i = 0; i < count; ++i) {
-            const quint64 r = rng.generate();
-            const quint64 sign = r & (quint64(1) << 63);
-            const double unit = double((r >> 1) & ((quint64(1) << 53) - 1)) * 0x1p-53; // [0, 1)
-            double v = 0.0;
-            switch (kind) {
-            case 0:
-                v = fromBits(r);
-                break;
-            case 1: { // k + 1/2 at the fourth decimal, and its neighbours
-                const double k = std::floor(unit * std::pow(10.0, rng.bounded(13)));
-                v = (k + 0.5) / 1e4;
-                const int steps = int(rng.bounded(7)) - 3;
-                for (int s = 0; s < steps; ++s)
-                    v = std::nextafter(v, HUGE_VAL);
-                for (int s = 0; s > steps; --s)
-                    v = std::nextafter(v, 0.0);
-                break;
-            }
-            case 2: // 10^k and 10^k - 10^-4 (k -8 to 16), a few steps either side
-            case 3: { // 2^k (k -24 to 60), where the paths meet, a few steps either side
-                const int k = kind == 2 ? int(rng.bounded(25)) - 8 : int(rng.bounded(85)) - 24;
-                v = kind == 2 ? std::pow(10.0, k) : std::ldexp(1.0, k);
-                if (kind == 2 && (r & 2))
-                    v -= 1e-4;
-                const quint64 steps = rng.bounded(9);
-                v = fromBits(bitsOf(v) + steps - 4);
-                break;
-            }
-            case 4: // 2^26 to the largest doubles
-                v = fromBits(((quint64(1023 + 26) + rng.bounded(2047 - 1023 - 26)) << 52) | (r & 0xFFFFFFFFFFFFFull));
-                break;
-            case 5: // subnormals to 2^-10
-                v = fromBits((quint64(rng.bounded(1023 - 10)) << 52) | (r & 0xFFFFFFFFFFFFFull));
-                break;
-            default: // signed zeros, and values as instruments write them
-                v = (r & 6) == 0 ? 0.0 : unit * std::pow(10.0, int(rng.bounded(10)) - 2);
-                break;
-            }
-            v = fromBits(bitsOf(v) | sign);
+            const double v = sample(kind, rng);
             std::memset(got, 0x55, sizeof got);
             const char *expectedEnd = reference::formatFixed4(v, expected, mark);
             const char *gotEnd = formatFixed4(v, got, mark);
@@ -319,6 +329,110 @@ private Q_SLOTS:
         }
         qInfo("%d values compared", count);
         QVERIFY2(failures == 0, qPrintable(QStringLiteral("%1 of %2 values differ:").arg(failures).arg(count) + report));
+    }
+
+    // Lines of cells, eight at a time where the processor can: the text of
+    // formatFixed4 cell by cell with the separators and line feeds, and the
+    // count of values written as zero, for either way of the writer; lines
+    // of one to ten cells, separators of one and two bytes, either mark,
+    // cells unaligned in memory, a call that starts inside a line, and a
+    // small limit that stops the writer again and again. Values outside
+    // the vector path's range (fastOnly false) fall back within a group.
+    void cells_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("fastOnly");
+        QTest::addColumn<int>("perLine");
+        QTest::addColumn<int>("sepLen");
+        QTest::addColumn<char>("mark");
+        const char *kinds[] = {"any bit pattern", "near ties", "near powers of ten", "near powers of two",
+                               "huge", "tiny", "zeros and typical readings"};
+        const int perLines[] = {4, 1, 10, 3, 7, 2, 5};
+        for (int kind = 0; kind < 7; ++kind) {
+            for (const bool fastOnly : {true, false}) {
+                const int perLine = perLines[(kind + (fastOnly ? 0 : 3)) % 7];
+                const int sepLen = 1 + ((kind + fastOnly) & 1);
+                const char mark = kind % 3 == 1 ? ',' : '.';
+                QTest::newRow(qPrintable(QStringLiteral("%1%2, %3 a line, separator of %4")
+                                             .arg(QLatin1String(kinds[kind]), fastOnly ? QStringLiteral(" below 2^26") : QString())
+                                             .arg(perLine)
+                                             .arg(sepLen)))
+                    << kind << fastOnly << perLine << sepLen << mark;
+            }
+        }
+    }
+    void cells()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, fastOnly);
+        QFETCH(int, perLine);
+        QFETCH(int, sepLen);
+        QFETCH(char, mark);
+        QRandomGenerator64 rng(0xce110000u + quint32(kind) * 2 + fastOnly);
+        const std::size_t count = 1000003 / (kThinning > 1 ? 16 : 1);
+        // Cells at an odd address, as a record's values may lie.
+        std::vector<unsigned char> storage(count * sizeof(double) + 3);
+        unsigned char *cells = storage.data() + 3;
+        Fixed4Lines lines;
+        lines.perLine = perLine;
+        lines.mark = mark;
+        lines.sep[0] = sepLen == 2 ? ';' : '\t';
+        lines.sep[1] = sepLen == 2 ? ' ' : 'x'; // never written with one byte
+        lines.sepLen = sepLen;
+        lines.shownFrom = smallestShown(4);
+
+        QByteArray expected;
+        std::int64_t expectedZeros = 0;
+        char buf[kMaxFixed4Chars];
+        for (std::size_t i = 0; i < count; ++i) {
+            double v = sample(kind, rng);
+            if (fastOnly && !(std::fabs(v) < 0x1p26))
+                v = std::isfinite(v) ? std::fmod(v, 0x1p26) : -0.0;
+            std::memcpy(cells + i * sizeof v, &v, sizeof v);
+            expected.append(buf, int(formatFixed4(v, buf, mark) - buf));
+            const int pos = int(i % std::size_t(perLine));
+            if (pos == perLine - 1)
+                expected.append('\n');
+            else
+                expected.append(lines.sep, sepLen);
+            expectedZeros += pos != 0 && v != 0.0 && std::fabs(v) < lines.shownFrom;
+        }
+
+        if (!fixed4CellsVectorised())
+            qInfo("no vector path on this processor: both ways are the scalar one");
+        for (const Fixed4Path path : {Fixed4Path::Fastest, Fixed4Path::Scalar}) {
+            // A room of 4 KiB, then the slack, then bytes that must stay.
+            constexpr std::size_t kRoom = 4096, kGuard = 64;
+            std::vector<char> out(kRoom + kFixed4CellsSlack + kGuard, 0);
+            QByteArray got;
+            std::int64_t zeros = 0;
+            // The first call ends inside a line; the rest stop at the limit.
+            const std::size_t split = std::min(count, std::size_t(3 * perLine + 5));
+            for (std::size_t from = 0; from < count;) {
+                std::memset(out.data() + kRoom + kFixed4CellsSlack, 0x55, kGuard);
+                std::size_t next = 0;
+                const std::size_t to = from < split ? split : count;
+                const char *end = writeFixed4Cells(lines, cells, from, to, out.data(), out.data() + kRoom, next, zeros, path);
+                QVERIFY(next > from && next <= to);
+                QVERIFY(end <= out.data() + kRoom + kFixed4CellsSlack);
+                for (std::size_t b = 0; b < kGuard; ++b)
+                    QCOMPARE(int(out[kRoom + kFixed4CellsSlack + b]), 0x55);
+                got.append(out.data(), int(end - out.data()));
+                from = next;
+            }
+            if (got != expected) {
+                int at = 0;
+                while (at < got.size() && at < expected.size() && got[at] == expected[at])
+                    ++at;
+                const int from = qMax(0, at - 40);
+                QFAIL(qPrintable(QStringLiteral("%1 way differs at byte %2:\n  expected ...%3\n  got      ...%4")
+                                     .arg(path == Fixed4Path::Fastest ? "fastest" : "scalar")
+                                     .arg(at)
+                                     .arg(QString::fromLatin1(expected.mid(from, 80)).replace('\n', '|'),
+                                          QString::fromLatin1(got.mid(from, 80)).replace('\n', '|'))));
+            }
+            QCOMPARE(zeros, expectedZeros);
+        }
     }
 };
 
