@@ -7,10 +7,14 @@
 #define VORUN_FIXED4_AVX512 1
 // GCC 12 warns of the headers' deliberately undefined registers
 // (_mm512_undefined_*) where their functions are inlined.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace vorun {
