@@ -154,7 +154,7 @@ std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRo
         for (const auto &w : sorted) {
             if (!(w.second > 0 && w.second <= 255))
                 continue;
-            char text[64];
+            char text[96]; // writeNumber may write 40 bytes
             char *p = text;
             const std::uint32_t n = w.first + 1;
             std::memcpy(p, "<col min=\"", 10);

@@ -1,7 +1,10 @@
 #include "export/xlsx/xmltext.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+
+#include <fmt/format.h>
 
 namespace SimpleXlsx::detail {
 
@@ -17,7 +20,10 @@ void XmlOut::put(const char *s, std::size_t n)
     }
 }
 
-char *writeNumber(char *out, double v)
+namespace {
+
+// The text to_chars writes, with the exponent as spreadsheets write it.
+char *writeNumberSlowly(char *out, double v)
 {
     char *end = std::to_chars(out, out + 32, v).ptr;
     // to_chars writes exponents as "e-05" (two or three digits, so the 'e'
@@ -40,6 +46,107 @@ char *writeNumber(char *out, double v)
         end = digits + n;
     }
     return end;
+}
+
+// The eight decimal digits of x < 10^8 (leading zeros included) as the
+// bytes of a word, the first digit in the lowest byte: both halves of four
+// digits split into pairs and the pairs into digits at once, lane by lane.
+inline std::uint64_t eightDigits(std::uint32_t x)
+{
+    const std::uint64_t halves = std::uint64_t(x / 10000) | std::uint64_t(x % 10000) << 32;
+    const std::uint64_t high = ((halves * 10486) >> 20) & 0x0000007F0000007Full; // / 100
+    const std::uint64_t pairs = high | (halves - 100 * high) << 16;
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full; // / 10
+    return (tens | (pairs - 10 * tens) << 8) + 0x3030303030303030ull;
+}
+
+constexpr std::uint64_t kPowers[] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+};
+
+// The count of decimal digits of 0 < m < 10^17.
+inline int digitCount(std::uint64_t m)
+{
+    const int bits = 64 - __builtin_clzll(m);
+    const int guess = (bits * 1233) >> 12; // about log10(2^bits)
+    return guess + (m >= kPowers[guess] ? 1 : 0);
+}
+
+} // namespace
+
+// The shortest digits come from the Dragonbox conversion of the fmt
+// library (a third of the time of to_chars, which finds the same digits);
+// the choice between the fixed and the scientific form is to_chars': the
+// shorter one, fixed on a tie, with to_chars' two-digit exponent counted.
+// The pieces are copied in fixed sizes, which the buffer's room allows.
+char *writeNumber(char *out, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    char *p = out;
+    if (bits >> 63)
+        *p++ = '-';
+    const auto decimal = fmt::detail::dragonbox::to_decimal(v); // of |v|
+    const std::uint64_t m = decimal.significand;                // below 10^17
+    const int e = decimal.exponent;
+    if (m == 0) {
+        *p++ = '0';
+        return p;
+    }
+    // The 17 digits of m with leading zeros, then room for copies of 24.
+    char buffer[48];
+    const std::uint64_t low = m % 100000000;
+    const std::uint64_t rest = m / 100000000;
+    buffer[0] = char('0' + rest / 100000000);
+    const std::uint64_t middle = eightDigits(std::uint32_t(rest % 100000000));
+    const std::uint64_t last = eightDigits(std::uint32_t(low));
+    std::memcpy(buffer + 1, &middle, 8);
+    std::memcpy(buffer + 9, &last, 8);
+    const int n = digitCount(m);
+    const char *digits = buffer + 17 - n;
+
+    const int x = n - 1 + e; // the exponent of the first digit
+    const int ax = x < 0 ? -x : x;
+    const int scientific = n + (n > 1 ? 1 : 0) + 2 + (ax >= 100 ? 3 : 2);
+    const int fixed = e >= 0 ? n + e : x >= 0 ? n + 1 : n + 1 - x;
+    if (fixed <= scientific) {
+        if (e > 0) {
+            // A whole number: below 10^15 it is the digits and zeros (at
+            // most five, as it is the shorter form); above, to_chars writes
+            // its exact digits.
+            if (n + e > 15)
+                return writeNumberSlowly(out, v);
+            std::memcpy(p, digits, 16);
+            std::memcpy(p + n, "00000000", 8);
+            return p + n + e;
+        }
+        if (x >= 0) { // e < 0: digits, point, digits; e == 0: the digits
+            std::memcpy(p, digits, 24);
+            if (e == 0)
+                return p + n;
+            std::memcpy(p + x + 2, digits + x + 1, 16);
+            p[x + 1] = '.';
+            return p + n + 1;
+        }
+        // "0.", at most three zeros (as it is the shorter form), the digits
+        std::memcpy(p, "0.000000", 8);
+        std::memcpy(p + 1 - x, digits, 24);
+        return p + n + 1 - x;
+    }
+    p[0] = digits[0];
+    p[1] = '.';
+    std::memcpy(p + 2, digits + 1, 16);
+    p += n > 1 ? n + 1 : 1;
+    *p++ = 'E';
+    *p++ = x < 0 ? '-' : '+';
+    if (ax >= 100)
+        *p++ = char('0' + ax / 100);
+    if (ax >= 10)
+        *p++ = char('0' + ax / 10 % 10);
+    *p++ = char('0' + ax % 10);
+    return p;
 }
 
 namespace {

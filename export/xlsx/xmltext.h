@@ -41,7 +41,8 @@ private:
 };
 
 // Shortest text that reads back as the same double ('.' as decimal point,
-// exponent as "E-5" / "E+21"). v must be finite. At most 26 bytes.
+// exponent as "E-5" / "E+21"). v must be finite. The text is at most 26
+// bytes; the 40 bytes at out may be written.
 char *writeNumber(char *out, double v);
 
 // Escapes UTF-8 text for element content (or an attribute value): & < > and

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -235,21 +236,48 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(number(value)), text);
     }
 
-    // Every finite double reads back as itself, whatever the locale says.
+    // Every finite double reads back as itself, whatever the locale says,
+    // and its text is to_chars' (the shorter of the fixed and the
+    // scientific form, fixed on a tie; whole numbers in fixed form exact)
+    // with the exponent as spreadsheets write it: for random bit patterns,
+    // short decimals at every scale (where the forms are close in length)
+    // and whole numbers up to 2^63.
     void numbersRoundTrip()
     {
+        auto reference = [](double v) {
+            char text[64];
+            std::string t(text, std::to_chars(text, text + sizeof text, v).ptr);
+            const std::size_t e = t.find('e');
+            if (e == std::string::npos)
+                return t;
+            std::size_t digits = e + 2;
+            while (digits + 1 < t.size() && t[digits] == '0')
+                t.erase(digits, 1);
+            t[e] = 'E';
+            return t;
+        };
         QRandomGenerator rng(42);
-        for (int i = 0; i < 200000; ++i) {
+        auto check = [&](double v) {
+            if (!std::isfinite(v))
+                return true;
+            const std::string t = number(v);
+            const double back = std::strtod(t.c_str(), nullptr);
+            if (std::memcmp(&back, &v, 8) != 0 || t != reference(v)) {
+                qWarning("%s, to_chars %s", t.c_str(), reference(v).c_str());
+                return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < 300000; ++i) {
             const quint64 bits = rng.generate64();
             double v;
             std::memcpy(&v, &bits, 8);
-            if (!std::isfinite(v))
-                continue;
-            const std::string t = number(v);
-            QVERIFY2(t.find(',') == std::string::npos, t.c_str());
-            const double back = std::strtod(t.c_str(), nullptr);
-            if (std::memcmp(&back, &v, 8) != 0)
-                QFAIL(t.c_str());
+            QVERIFY(check(v));
+            const std::string decimal = std::to_string(rng.bounded(1, 1000000)) + "e" +
+                                        std::to_string(int(rng.bounded(0, 660)) - 330);
+            QVERIFY(check(std::strtod(decimal.c_str(), nullptr)));
+            QVERIFY(check(-double(rng.generate64() >> rng.bounded(1, 64))));
+            QVERIFY(check(double(rng.bounded(1, 100000)) * std::pow(10.0, int(rng.bounded(0, 24)))));
         }
     }
 
