@@ -367,9 +367,14 @@ QString roundedToZeroNote(const ConvertResult &r, const QLocale &locale, bool wi
             ? QStringLiteral("1 non-zero value was written as %1; --digits exact keeps it").arg(r.zeroText)
             : QStringLiteral("%1 non-zero values were written as %2; --digits exact keeps them").arg(count, r.zeroText);
     // The window names its own control; the command line its option.
+    // Two texts, so that English reads right for one value too.
     const int pick = r.roundedToZero <= 1000000000 ? int(r.roundedToZero) : int(r.roundedToZero % 1000000) + 1000000;
-    return QCoreApplication::translate("MainWindow", "%1 non-zero values were written as %2; Digits: All (exact) keeps them",
-                                       nullptr, pick)
+    return (r.roundedToZero == 1
+                ? QCoreApplication::translate("MainWindow", "%1 non-zero value was written as %2; Digits: All (exact) keeps it",
+                                              nullptr, pick)
+                : QCoreApplication::translate("MainWindow",
+                                              "%1 non-zero values were written as %2; Digits: All (exact) keeps them",
+                                              nullptr, pick))
         .arg(count, r.zeroText);
 }
 

@@ -633,6 +633,14 @@
             <numerusform>%1 ненулевых значений записаны как %2; «Знаки: Все (точно)» сохраняет их</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%1 non-zero value was written as %2; Digits: All (exact) keeps it</source>
+        <translation>
+            <numerusform>%1 ненулевое значение записано как %2; «Знаки: Все (точно)» сохраняет его</numerusform>
+            <numerusform>%1 ненулевых значения записаны как %2; «Знаки: Все (точно)» сохраняет их</numerusform>
+            <numerusform>%1 ненулевых значений записаны как %2; «Знаки: Все (точно)» сохраняет их</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

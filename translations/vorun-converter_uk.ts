@@ -633,6 +633,14 @@
             <numerusform>%1 ненульових значень записано як %2; «Знаки: Усі (точно)» зберігає їх</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%1 non-zero value was written as %2; Digits: All (exact) keeps it</source>
+        <translation>
+            <numerusform>%1 ненульове значення записано як %2; «Знаки: Усі (точно)» зберігає його</numerusform>
+            <numerusform>%1 ненульові значення записано як %2; «Знаки: Усі (точно)» зберігає їх</numerusform>
+            <numerusform>%1 ненульових значень записано як %2; «Знаки: Усі (точно)» зберігає їх</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

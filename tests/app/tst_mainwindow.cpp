@@ -60,6 +60,7 @@ private slots:
     void tabOrder();
     void longStatusKeepsWindowSize_data();
     void longStatusKeepsWindowSize();
+    void valuesWrittenAsZeroSaid_data();
     void valuesWrittenAsZeroSaid();
     void timeFormatChoiceAndZone();
     void estimateFollowsOptions();
@@ -627,19 +628,29 @@ void TestMainWindow::longStatusKeepsWindowSize_data()
     QTest::newRow("232 characters") << 232;
 }
 
-// Four decimals write 40 pA as 0.0000: the status says so above the path.
+// Four decimals write 40 pA as 0.0000: the status says so above the path,
+// in the number of the count.
+void TestMainWindow::valuesWrittenAsZeroSaid_data()
+{
+    QTest::addColumn<double>("second");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("two") << -2e-5 << "2 non-zero values were written as 0.0000; Digits: All (exact) keeps them";
+    QTest::newRow("one") << 0.5 << "1 non-zero value was written as 0.0000; Digits: All (exact) keeps it";
+}
+
 void TestMainWindow::valuesWrittenAsZeroSaid()
 {
+    QFETCH(double, second);
+    QFETCH(QString, note);
     const QString recording = path("small.vorun");
-    QVERIFY(RecordingBuilder().channels(1, 0x01).record(0.0, {4e-5}).record(0.0001, {-2e-5}).record(0.0002, {1.5})
+    QVERIFY(RecordingBuilder().channels(1, 0x01).record(0.0, {4e-5}).record(0.0001, {second}).record(0.0002, {1.5})
                 .writeTo(recording));
     MainWindow w;
     child<QRadioButton>(w, "radioButtonCsv")->setChecked(true);
     child<QLineEdit>(w, "lineEditName")->setText(recording);
     w.on_start();
     QCoreApplication::processEvents();
-    QVERIFY2(statusOf(w).contains("2 non-zero values were written as 0.0000; Digits: All (exact) keeps them"),
-             qPrintable(statusOf(w)));
+    QVERIFY2(statusOf(w).contains(note), qPrintable(statusOf(w)));
     QVERIFY(statusOf(w).contains("color='green'"));
 }
 
