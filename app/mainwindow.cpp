@@ -8,6 +8,7 @@
 #include "export/estimate.h"
 #include "export/fixedformat.h"
 #include "export/plan.h"
+#include "recording/channelchoice.h"
 #include "recording/format.h"
 #include "recording/header.h"
 #include "recording/span.h"
@@ -19,12 +20,16 @@
 #include "settings/persistence.h"
 #include "res/resources.h"
 #include "settings/settingsdialog.h"
+#include "system/filename.h"
 #include "widgets/lengthvalidator.h"
 #include "widgets/progressdialog.h"
 #include "widgets/separatorvalidator.h"
 #include "widgets/statusline.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -50,6 +55,12 @@
 Q_LOGGING_CATEGORY(lcWindow, "vorun.window", QtInfoMsg)
 
 namespace {
+
+// The Channels row's cells in a line: two lines hold every channel number.
+constexpr int kChannelColumns = 4;
+// The recordings of a folder named in the file field whose channels are read
+// for the Channels row; past them the row shows every number.
+constexpr int kFolderChannelsRead = 200;
 
 int clampToInt(qint64 v)
 {
@@ -137,6 +148,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     setupTimeZones();
     setupDigits();
+    setupChannels();
     // First start: a decimal comma where the system's numbers have one.
     attributes.decimalComma = QLocale::system().decimalPoint() == QLatin1Char(',');
     // and the interface in Russian or Ukrainian where the system speaks it.
@@ -195,6 +207,7 @@ void MainWindow::applyRestored()
     ui->comboBoxDigits->setCurrentIndex(qMax(0, ui->comboBoxDigits->findData(int(attributes.digits))));
     selectTimeZone(attributes.timeZone);
     chosenTimeFormat = attributes.timeFormat();
+    showChannels(quint8(channelsShown));
 }
 
 void MainWindow::backup()
@@ -255,6 +268,7 @@ void MainWindow::applyTexts()
     keepFormWhole();
     ui->comboBoxTimeZone->setItemText(1, tr("Local time (%1)").arg(vorun::timeZoneCaption(QStringLiteral("local"))));
     ui->comboBoxDigits->setItemText(ui->comboBoxDigits->findData(int(kExactDigits)), tr("All (exact)"));
+    keepOneChannel();
     updateEstimate();
     if (renderStatus)
         renderStatus();
@@ -510,6 +524,7 @@ void MainWindow::fillFileInfo(SwapFileInfo &info)
             ui->lineEditStart->setText(QString::number(top));
     }
     showSummary();
+    showChannels(channelsToShow(info));
     // Absolute time and dates need the start time that the summary shows,
     // the rule vorun-convert follows.
     showTimeFormat(info.valid && vorun::hasStartTime(info));
@@ -633,6 +648,22 @@ BatchRun::FileResult MainWindow::convertPlanned(const vorun::PlannedFile &file, 
         setStatus([this] {
             showMessage(QStringLiteral("red"),
                         tr("Oops! Something went wrong.") + QLatin1Char(' ') + tr("No start time in this recording"));
+        });
+    } else if (file.refusal == vorun::Refusal::Channels) {
+        // None of the chosen channels is in this recording: the plan's
+        // reason, asked again when drawn so that it follows the language.
+        const quint8 held = file.summary.channelMask;
+        const Attributes chosen = file.options;
+        const auto reason = [held, chosen] {
+            QString why;
+            vorun::chooseChannels(held, chosen, why);
+            if (!why.isEmpty())
+                why[0] = why.at(0).toUpper(); // a sentence of its own here
+            return why;
+        };
+        result.failure = reason();
+        setStatus([this, reason] {
+            showMessage(QStringLiteral("red"), tr("Oops! Something went wrong.") + QLatin1Char(' ') + reason());
         });
     } else {
         connect(&swapFile, &SwapFile::savingStarted, this, &MainWindow::showSaving);
@@ -1025,6 +1056,143 @@ void MainWindow::setupDigits()
             &MainWindow::updateEstimate);
 }
 
+void MainWindow::setupChannels()
+{
+    // The cells share the row's width.
+    for (int column = 0; column < kChannelColumns; ++column)
+        ui->gridLayoutChannels->setColumnStretch(column, 1);
+    showChannels(0xFF);
+}
+
+quint8 MainWindow::channelsToShow(const SwapFileInfo &info) const
+{
+    if (info.valid)
+        return info.channelMask;
+    // A folder: the channels its recordings hold between them, as the run
+    // plan lists and reads them. Too many to read at each keystroke, or
+    // none readable, and the window cannot know: every number.
+    const QString name = ui->lineEditName->text();
+    if (!name.isEmpty() && vorun::isFolder(name)) {
+        vorun::PlanRequest request;
+        request.paths = QStringList{name};
+        request.describeOnly = true;
+        int looked = 0;
+        request.stop = [&looked] { return ++looked > kFolderChannelsRead; };
+        const vorun::RunPlan plan = vorun::planRun(request);
+        const quint8 held = vorun::heldChannels(plan);
+        if (!plan.stopped && held)
+            return held;
+    }
+    return 0xFF;
+}
+
+void MainWindow::showChannels(quint8 mask)
+{
+    if (int(mask) != channelsShown) {
+        channelsShown = mask;
+        for (int c = 0; c < vorun::kChannelNumbers; ++c) {
+            delete channelCell[c];
+            channelCell[c] = nullptr;
+            channelBox[c] = nullptr;
+            labelField[c] = nullptr;
+        }
+        QWidget *before = averagePanel->findChild<QWidget *>(QStringLiteral("pushButtonFitSheet"));
+        const QVector<int> numbers = vorun::channelListOf(mask);
+        for (int k = 0; k < numbers.size(); ++k) {
+            const int c = numbers[k];
+            auto *cell = new QWidget(ui->centralWidget);
+            auto *row = new QHBoxLayout(cell);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(4);
+            auto *box = new QCheckBox(QString::number(c), cell);
+            box->setObjectName(QStringLiteral("checkBoxChannel%1").arg(c));
+            auto *field = new QLineEdit(cell);
+            field->setObjectName(QStringLiteral("lineEditLabel%1").arg(c));
+            field->setPlaceholderText(QStringLiteral("#%1").arg(c));
+            // Room for a short name; a longer one scrolls in its field.
+            field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("#00")) + 12);
+            field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            row->addWidget(box);
+            row->addWidget(field, 1);
+            ui->gridLayoutChannels->addWidget(cell, k / kChannelColumns, k % kChannelColumns);
+            connect(box, &QCheckBox::toggled, this, [this, c](bool on) { chooseChannel(c, on); });
+            connect(field, &QLineEdit::textEdited, this, [this, c](const QString &text) { nameChannel(c, text); });
+            channelCell[c] = cell;
+            channelBox[c] = box;
+            labelField[c] = field;
+            // After the averaging line, before Batch..., in the order shown.
+            QWidget::setTabOrder(before, box);
+            QWidget::setTabOrder(box, field);
+            before = field;
+        }
+        QWidget::setTabOrder(before, ui->pushButtonBatch);
+    }
+    // The remembered choice and names of the numbers shown.
+    for (int c = 0; c < vorun::kChannelNumbers; ++c) {
+        if (!channelBox[c])
+            continue;
+        const QSignalBlocker quiet(channelBox[c]);
+        channelBox[c]->setChecked(attributes.chosenChannels & (1u << c));
+        labelField[c]->setEnabled(channelBox[c]->isChecked());
+        if (labelField[c]->text().trimmed() != attributes.labels.value(c))
+            labelField[c]->setText(attributes.labels.value(c));
+    }
+    keepOneChannel();
+    showLabels();
+}
+
+void MainWindow::chooseChannel(int channel, bool on)
+{
+    if (on)
+        attributes.chosenChannels |= quint8(1u << channel);
+    else
+        attributes.chosenChannels &= quint8(~(1u << channel));
+    labelField[channel]->setEnabled(on);
+    keepOneChannel();
+    updateEstimate();
+}
+
+void MainWindow::nameChannel(int channel, const QString &text)
+{
+    // An empty field leaves the channel its default name.
+    const QString label = text.trimmed();
+    if (label.isEmpty())
+        attributes.labels.remove(channel);
+    else
+        attributes.labels.insert(channel, label);
+    updateEstimate();
+}
+
+void MainWindow::keepOneChannel()
+{
+    // A conversion writes at least one channel of the recording: the only
+    // box checked cannot be unchecked.
+    int checked = 0;
+    for (const QCheckBox *box : channelBox)
+        checked += box && box->isChecked() ? 1 : 0;
+    for (QCheckBox *box : channelBox) {
+        if (!box)
+            continue;
+        const bool last = checked == 1 && box->isChecked();
+        box->setEnabled(!last);
+        box->setToolTip(last ? tr("At least one channel is converted") : QString());
+    }
+}
+
+void MainWindow::showLabels()
+{
+    // The run plan's rule for a label, asked of each chosen channel's.
+    const Attributes a = formOptions();
+    for (QLineEdit *field : labelField) {
+        if (!field)
+            continue;
+        const vorun::OptionProblem problem =
+            field->isEnabled() ? vorun::checkLabel(field->text().trimmed(), a) : vorun::OptionProblem();
+        field->setStyleSheet(problem.ok() ? QString() : QStringLiteral("QLineEdit { background: #ffd6d6; }"));
+        field->setToolTip(problem.ok() ? QString() : problem.formText ? tr(problem.formText) : problem.text);
+    }
+}
+
 // The zone row goes with dates and times, in the formats that have a time
 // format.
 void MainWindow::enableTimeZone()
@@ -1086,6 +1254,10 @@ Attributes MainWindow::formOptions() const
     a.decimalComma = ui->checkBoxDecimalComma->isChecked();
     a.digits = qint8(ui->comboBoxDigits->currentData().toInt());
     a.utf8 = ui->checkBoxUtf8->isChecked();
+    // The row's choice is a filter: each recording writes the chosen
+    // channels it holds (chosenChannels and labels follow the row as it
+    // changes).
+    a.everyChosenChannel = false;
     a.averageSeconds = averagePanel->seconds();
     a.averageMinMax = averagePanel->minMax();
     return a;
@@ -1120,6 +1292,7 @@ void MainWindow::showSeparator()
 void MainWindow::updateEstimate()
 {
     showSeparator();
+    showLabels();
     // Options that cannot convert say so here, before Start is pressed.
     const QString problem = optionsProblem();
     if (summaryInfo.valid && !problem.isEmpty()) {
@@ -1131,6 +1304,9 @@ void MainWindow::updateEstimate()
         ? vorun::estimateOutput(ui->lineEditName->text(), formOptions())
         : vorun::OutputEstimate();
     ui->labelEstimate->setText(vorun::estimateText(e, interfaceLocale()));
-    // Amber: the options leave rows out (or there is nothing to write).
-    ui->labelEstimate->setStyleSheet(e.valid && e.incomplete() ? QStringLiteral("color: #b06000;") : QString());
+    // Red: none of the chosen channels is in the recording; amber: the
+    // options leave rows out (or there is nothing to write).
+    ui->labelEstimate->setStyleSheet(e.valid && !e.channelProblem.isEmpty() ? QStringLiteral("color: red;")
+                                     : e.valid && e.incomplete()           ? QStringLiteral("color: #b06000;")
+                                                                           : QString());
 }

@@ -4,6 +4,7 @@
 
 #include "app/batchrun.h"
 #include "recording/attributes.h"
+#include "recording/format.h"
 #include "system/filestamp.h"
 #include "recording/swapfileinfo.h"
 #include "settings/settings.h"
@@ -18,6 +19,7 @@
 #include <functional>
 
 class AveragePanel;
+class QCheckBox;
 class QDialog;
 class QLineEdit;
 class QMimeData;
@@ -134,6 +136,19 @@ private:
     void enableTimeZone();
     void showTimeFormat(bool startTime);
     void updateEstimate();
+    // The Channels row: a check box and a label field for each channel
+    // number of the shown recording (those the recordings of a folder named
+    // hold between them; all of them when the window cannot know). The
+    // choice and the labels live in `attributes`, so that a number the
+    // recording lacks keeps its remembered state. The only checked box is
+    // disabled; a label the run plan refuses is red, its reason the tooltip.
+    void setupChannels();
+    quint8 channelsToShow(const SwapFileInfo &info) const;
+    void showChannels(quint8 mask);
+    void chooseChannel(int channel, bool on);
+    void nameChannel(int channel, const QString &text);
+    void keepOneChannel();
+    void showLabels();
     // The separator field: red while it holds no separator, and the
     // separator that will be written beside it where that differs.
     void showSeparator();
@@ -218,6 +233,11 @@ private:
     SwapFile *reader = nullptr; // the running conversion's reader
     QPointer<PreviewWindow> preview;
     AveragePanel *averagePanel = nullptr;
+    int channelsShown = -1; // the mask of the numbers the Channels row shows; -1 before the first
+    // By channel number; nullptr where not shown. A cell holds its box and field.
+    QWidget *channelCell[vorun::kChannelNumbers] = {};
+    QCheckBox *channelBox[vorun::kChannelNumbers] = {};
+    QLineEdit *labelField[vorun::kChannelNumbers] = {};
     QElapsedTimer savingClock;  // since the run began, for the diagnostic lines
     qint64 savingSince = -1;    // when the save began; -1 when none runs
 };

@@ -66,17 +66,18 @@ const OptionRule kOptionRules[] = {
     {"label", kAllFormats, [](const Attributes &a) { return !a.labels.isEmpty(); }, nullptr, nullptr},
 };
 
-// A label of a CSV header that holds the field separator, a quote or a
-// line break would break the header's fields.
+const char kLabelText[] = "--label cannot hold the field separator, a quote or a line break";
+const char *const kLabelFormText =
+    QT_TRANSLATE_NOOP("MainWindow", "A channel's label cannot hold the field separator, a quote or a line break");
+
+// A label of a channel that is not written breaks nothing.
 bool labelBreaksHeader(const Attributes &a)
 {
-    if (a.format != OutputFormat::Csv)
-        return false;
-    const QChar separator = QChar(uchar(CsvSink::fieldSeparator(a)));
-    for (const QString &label : a.labels)
-        if (label.contains(separator) || label.contains(QLatin1Char('"')) || label.contains(QLatin1Char('\n'))
-            || label.contains(QLatin1Char('\r')))
+    for (auto l = a.labels.constBegin(); l != a.labels.constEnd(); ++l) {
+        const bool written = l.key() >= 0 && l.key() < kChannelNumbers && (a.chosenChannels & (1u << l.key()));
+        if (written && !checkLabel(l.value(), a).ok())
             return true;
+    }
     return false;
 }
 
@@ -120,9 +121,7 @@ const OptionConflict kOptionConflicts[] = {
          return n.contains(QStringLiteral("stats")) && n.contains(QStringLiteral("average"));
      },
      "--average cannot go with --stats: the figures are those of the records of the range", nullptr},
-    {[](const Attributes &a, const OptionNames &) { return labelBreaksHeader(a); },
-     "--label cannot hold the field separator, a quote or a line break",
-     QT_TRANSLATE_NOOP("MainWindow", "A channel's label cannot hold the field separator, a quote or a line break")},
+    {[](const Attributes &a, const OptionNames &) { return labelBreaksHeader(a); }, kLabelText, kLabelFormText},
 };
 
 bool applies(const OptionRule &rule, OutputFormat format)
@@ -225,6 +224,22 @@ OptionProblem checkPaths(const OptionNames &named, const QStringList &paths)
     return p;
 }
 
+OptionProblem checkLabel(const QString &label, const Attributes &options)
+{
+    OptionProblem p;
+    // A label of a CSV header that holds the field separator, a quote or a
+    // line break would break the header's fields.
+    if (options.format != OutputFormat::Csv)
+        return p;
+    const QChar separator = QChar(uchar(CsvSink::fieldSeparator(options)));
+    if (label.contains(separator) || label.contains(QLatin1Char('"')) || label.contains(QLatin1Char('\n'))
+        || label.contains(QLatin1Char('\r'))) {
+        p.text = QLatin1String(kLabelText);
+        p.formText = kLabelFormText;
+    }
+    return p;
+}
+
 OptionNames formOptionNames(const Attributes &options)
 {
     OptionNames named;
@@ -251,6 +266,15 @@ bool formatHasTimeText(OutputFormat format)
 bool needsStartTime(const Attributes &options)
 {
     return formatHasTimeText(options.format) && options.timeFormat() != TimeFormat::Relative;
+}
+
+quint8 heldChannels(const RunPlan &plan)
+{
+    quint8 mask = 0;
+    for (const PlannedFile &f : plan.files)
+        if (f.code == NoError)
+            mask |= f.summary.channelMask;
+    return mask;
 }
 
 bool RunPlan::refuseIfTaken(std::size_t i, const std::vector<bool> &written)

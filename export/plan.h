@@ -65,6 +65,12 @@ QString parseOptionValue(const QString &name, const QString &text, Attributes &o
 // two options that contradict each other. The first broken rule is given.
 OptionProblem checkOptions(const Attributes &options, const OptionNames &named);
 
+// Why one channel's label cannot go with these options (a CSV header's
+// label that holds the field separator, a quote or a line break), as
+// checkOptions says it; ok() when it can. checkOptions asks it of the
+// labels of the chosen channels.
+OptionProblem checkLabel(const QString &label, const Attributes &options);
+
 // Checks the paths a run with these options is given: a run that draws an
 // image (--plot) takes one recording, as the image shows one.
 OptionProblem checkPaths(const OptionNames &named, const QStringList &paths);
@@ -128,6 +134,10 @@ struct RunPlan {
     // When the earlier one failed, this one may still write the output.
     bool refuseIfTaken(std::size_t i, const std::vector<bool> &written);
 };
+
+// The channels that the readable recordings of a plan hold between them
+// (bit i: channel i); 0 when none of them reads.
+quint8 heldChannels(const RunPlan &plan);
 
 // How the plan is made.
 struct PlanRequest {

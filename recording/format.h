@@ -19,6 +19,7 @@ constexpr int kOffsetStartTime = 504;
 
 constexpr int kMaxChannels = 3;          // values per record
 constexpr int kSlots = kMaxChannels + 1; // time stamp + values
+constexpr int kChannelNumbers = 8;       // a channel is numbered 0 to 7: a bit of the header's mask
 constexpr qint64 kRecordsPerSecondAtPeriod1 = 10000; // period unit is 100 us
 
 // Largest start or length, in seconds, that any face accepts. Keeps every

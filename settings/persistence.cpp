@@ -1,6 +1,9 @@
 #include "settings/persistence.h"
 
 #include "export/fixedformat.h"
+#include "export/plan.h"
+#include "recording/channelchoice.h"
+#include "recording/header.h"
 #include "recording/format.h"
 #include "settings/languages.h"
 
@@ -69,6 +72,20 @@ void readMainGroup(QSettings &store, Attributes &a, int &languageIndex)
     else if (digitsOk && decimals >= 0 && decimals <= kMaxDecimals)
         a.digits = qint8(decimals);
     a.utf8 = store.value(QStringLiteral("utf8"), a.utf8).toBool();
+    // The chosen channel numbers as --channels takes them; a list written by
+    // hand (channels=0, 2) reads as a list of texts. Anything else keeps the
+    // choice as it was.
+    const QVariant channels = store.value(QStringLiteral("channels"));
+    quint8 mask = 0;
+    if (channels.isValid() && parseChannelList(channels.toStringList().join(QLatin1Char(',')), mask))
+        a.chosenChannels = mask;
+    // Each label as --label takes it, N=NAME; an item it refuses is left out.
+    if (store.contains(QStringLiteral("labels"))) {
+        Attributes named;
+        for (const QString &item : store.value(QStringLiteral("labels")).toStringList())
+            parseOptionValue(QStringLiteral("label"), item, named, QString());
+        a.labels = named.labels;
+    }
     bool ok = false;
     const double seconds = store.value(QStringLiteral("averageSeconds"), a.averageSeconds).toDouble(&ok);
     // Seconds that no face would accept keep the field as it was.
@@ -102,6 +119,18 @@ void writeMainGroup(QSettings &store, const Attributes &a, int languageIndex)
     store.setValue(QStringLiteral("digits"),
                    a.digits == kExactDigits ? QStringLiteral("exact") : QString::number(int(a.digits)));
     store.setValue(QStringLiteral("utf8"), a.utf8);
+    QStringList numbers;
+    for (const int c : channelListOf(a.chosenChannels))
+        numbers << QString::number(c);
+    store.setValue(QStringLiteral("channels"), numbers);
+    QStringList labels;
+    for (auto l = a.labels.constBegin(); l != a.labels.constEnd(); ++l)
+        labels << QString::number(l.key()) + QLatin1Char('=') + l.value();
+    // No label: an empty text, which reads back as none.
+    if (labels.isEmpty())
+        store.setValue(QStringLiteral("labels"), QString());
+    else
+        store.setValue(QStringLiteral("labels"), labels);
     store.setValue(QStringLiteral("language"), languageIndex);
     store.endGroup();
     store.sync();

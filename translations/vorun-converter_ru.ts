@@ -633,6 +633,18 @@
             <numerusform>%1 ненулевых значений записаны как %2; «Знаки: Все (точно)» сохраняет их</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Channels</source>
+        <translation>Каналы</translation>
+    </message>
+    <message>
+        <source>The channels written; a label names its channel in the place of #N</source>
+        <translation>Каналы, которые записываются; имя канала пишется вместо #N</translation>
+    </message>
+    <message>
+        <source>At least one channel is converted</source>
+        <translation>Хотя бы один канал должен быть преобразован</translation>
+    </message>
     <message numerus="yes">
         <source>%1 non-zero value was written as %2; Digits: All (exact) keeps it</source>
         <translation>

@@ -633,6 +633,18 @@
             <numerusform>%1 ненульових значень записано як %2; «Знаки: Усі (точно)» зберігає їх</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Channels</source>
+        <translation>Канали</translation>
+    </message>
+    <message>
+        <source>The channels written; a label names its channel in the place of #N</source>
+        <translation>Канали, що записуються; назва каналу пишеться замість #N</translation>
+    </message>
+    <message>
+        <source>At least one channel is converted</source>
+        <translation>Принаймні один канал має бути перетворений</translation>
+    </message>
     <message numerus="yes">
         <source>%1 non-zero value was written as %2; Digits: All (exact) keeps it</source>
         <translation>

@@ -69,6 +69,7 @@ private slots:
     void batchNeedsStartTime_data();
     void batchNeedsStartTime();
     void batchSameOutput();
+    void batchChannels();
     void formRules_data();
     void formRules();
     void batchFolderDialog_data();
@@ -808,6 +809,38 @@ void TestDriver::batchNeedsStartTime()
     // that time format at all.
     child<QLineEdit>(w, "lineEditName")->setText(path("b.vorun"));
     QVERIFY(!button->isEnabled());
+}
+
+void TestDriver::batchChannels()
+{
+    // The row's choice filters each recording of the batch: one that holds
+    // none of the chosen channels fails with the plan's reason; the others
+    // write the chosen channels they hold, by their labels. Channel 4 is
+    // not in the recording the row showed and keeps its choice (every
+    // channel at the first start).
+    QVERIFY(RecordingBuilder().ramp(3).writeTo(path("a.vorun")));
+    QVERIFY(RecordingBuilder().channels(1, 0x02).ramp(3).writeTo(path("b.vorun")));
+    QVERIFY(RecordingBuilder().channels(2, 0x12).ramp(3).writeTo(path("c.vorun")));
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("a.vorun"));
+    child<QCheckBox>(w, "checkBoxAddHeader")->setChecked(true);
+    child<QCheckBox>(w, "checkBoxChannel1")->setChecked(false);
+    QTest::keyClicks(child<QLineEdit>(w, "lineEditLabel2"), "Vcell");
+    w.setFolderChooser([&](const QString &) { return dir->path(); });
+    w.on_batch();
+    QVERIFY2(statusOf(w).startsWith("<font color='red'>Converted 2 of 3 recordings; 1 failed</font>"), qPrintable(statusOf(w)));
+    QMetaObject::invokeMethod(child<QLabel>(w, "labelStatus"), "linkActivated", Q_ARG(QString, QStringLiteral("details")));
+    auto *details = w.findChild<QDialog *>(QStringLiteral("batchDetails"));
+    QVERIFY(details);
+    QCOMPARE(details->findChild<QPlainTextEdit *>()->toPlainText(),
+             QStringLiteral("b.vorun: None of the chosen channels is in this recording; it holds 1"));
+    QVERIFY(!QFile::exists(path("b.csv")));
+    const QList<QByteArray> a = read(path("a.csv")).split('\n');
+    QCOMPARE(a.at(0), QByteArray("Time:sec, #0:\xB5" "A, Vcell:V"));
+    QCOMPARE(a.at(1), QByteArray("0.0000, 0.2500, 0.7500"));
+    const QList<QByteArray> c = read(path("c.csv")).split('\n');
+    QVERIFY2(c.at(0).startsWith("Time:sec, #4:") && c.at(0).count(',') == 1, c.at(0).constData());
+    QCOMPARE(c.at(1), QByteArray("0.0000, 0.5000"));
 }
 
 void TestDriver::batchSameOutput()

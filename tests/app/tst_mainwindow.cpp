@@ -72,6 +72,11 @@ private slots:
     void startAndPreviewLookFirst();
     void separatorField_data();
     void separatorField();
+    void channelsRow_data();
+    void channelsRow();
+    void channelChoiceKept();
+    void labelField_data();
+    void labelField();
     void firstStartDecimalMark();
     void firstStartLanguage();
     void relativeOutputFolder();
@@ -100,9 +105,9 @@ void TestMainWindow::stateAfterConstruction()
     MainWindow w;
     // Taller than the first form by the averaging lines, the row of the MAT
     // and HDF5 formats, the third time format, the time zone and the
-    // estimate, the CSV's UTF-8 and digits rows, with the room the status
-    // line grows into kept.
-    QCOMPARE(w.size(), QSize(379, 771));
+    // estimate, the CSV's UTF-8 and digits rows, the two lines of the
+    // Channels row, with the room the status line grows into kept.
+    QCOMPARE(w.size(), QSize(379, 843));
     QCOMPARE(w.windowTitle(), QStringLiteral("VORUN converter v.1.0.1"));
     QVERIFY(child<QRadioButton>(w, "radioButtonCsv")->isChecked());
     QVERIFY(!child<QRadioButton>(w, "radioButtonXlsx")->isChecked());
@@ -606,17 +611,19 @@ void TestMainWindow::tabOrder()
     child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
     child<QLineEdit>(w, "lineEditName")->setFocus();
     QStringList order;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 40; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     // The checked button of each exclusive group takes the focus; the CSV
-    // options are off while XLSX is chosen.
-    const QStringList expected{"lineEditName", "toolButton", "toolButtonSettings", "textEditInfo", "radioButtonXlsx",
-                               "spinBoxSheetSize", "spinBoxMaxSheets", "checkBoxCellNames", "radioButtonTimeRelative",
-                               "lineEditStart", "lineEditLength", "checkBoxAverage", "pushButtonFitSheet",
-                               "pushButtonBatch", "pushButtonStart",
-                               "pushButtonClose"};
+    // options are off while XLSX is chosen. Without a recording the
+    // Channels row has every number, each box before its label.
+    QStringList expected{"lineEditName", "toolButton", "toolButtonSettings", "textEditInfo", "radioButtonXlsx",
+                         "spinBoxSheetSize", "spinBoxMaxSheets", "checkBoxCellNames", "radioButtonTimeRelative",
+                         "lineEditStart", "lineEditLength", "checkBoxAverage", "pushButtonFitSheet"};
+    for (int c = 0; c < 8; ++c)
+        expected << QStringLiteral("checkBoxChannel%1").arg(c) << QStringLiteral("lineEditLabel%1").arg(c);
+    expected << "pushButtonBatch" << "pushButtonStart" << "pushButtonClose";
     QCOMPARE(order.mid(0, expected.size()), expected);
     QCOMPARE(order.at(expected.size()), expected.first());
 }
@@ -996,6 +1003,175 @@ void TestMainWindow::separatorField()
         QSettings back(Settings::localDataPath(QCoreApplication::applicationName() + QLatin1String(".ini")), QSettings::IniFormat);
         QCOMPARE(back.value("Main/separator").toString(), separator == "\\t" ? QStringLiteral("\t") : separator);
     }
+}
+
+namespace {
+
+// The channel numbers of the Channels row, in its order.
+QList<int> shownChannels(MainWindow &w)
+{
+    QList<int> shown;
+    for (int c = 0; c < 8; ++c)
+        if (w.findChild<QCheckBox *>(QStringLiteral("checkBoxChannel%1").arg(c)))
+            shown << c;
+    return shown;
+}
+
+QCheckBox *channelBox(MainWindow &w, int c)
+{
+    return child<QCheckBox>(w, QStringLiteral("checkBoxChannel%1").arg(c).toLatin1().constData());
+}
+
+QLineEdit *labelEdit(MainWindow &w, int c)
+{
+    return child<QLineEdit>(w, QStringLiteral("lineEditLabel%1").arg(c).toLatin1().constData());
+}
+
+} // namespace
+
+// The row holds the channels of the recording the file field names; of a
+// folder, those its recordings hold between them; every number where the
+// window cannot know.
+void TestMainWindow::channelsRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("shown");
+    const QList<int> every{0, 1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("nothing named") << "" << every;
+    QTest::newRow("recording of 0 and 2") << "two/r1.vorun" << QList<int>{0, 2};
+    QTest::newRow("folder") << "mixed" << QList<int>{0, 1, 2, 4};
+    QTest::newRow("folder without a readable recording") << "bad" << every;
+    QTest::newRow("unreadable recording") << "bad/r1.vorun" << every;
+}
+
+void TestMainWindow::channelsRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<int>, shown);
+    for (const char *folder : {"two", "mixed", "bad"})
+        QVERIFY(QDir(dir->path()).mkdir(QLatin1String(folder)));
+    QVERIFY(RecordingBuilder().channels(2, 0x05).ramp(3).writeTo(path("two/r1.vorun")));
+    QVERIFY(RecordingBuilder().channels(2, 0x05).ramp(3).writeTo(path("mixed/r1.vorun")));
+    QVERIFY(RecordingBuilder().channels(2, 0x12).ramp(3).writeTo(path("mixed/r2.vorun")));
+    QVERIFY(RecordingBuilder().version(7).ramp(3).writeTo(path("mixed/r3.vorun")));
+    QVERIFY(RecordingBuilder().version(7).ramp(3).writeTo(path("bad/r1.vorun")));
+    MainWindow w;
+    // From a recording of three channels to the one named.
+    child<QLineEdit>(w, "lineEditName")->setText(path("two/r1.vorun"));
+    child<QLineEdit>(w, "lineEditName")->setText(name.isEmpty() ? QString() : path(name));
+    QCOMPARE(shownChannels(w), shown);
+    for (const int c : shown) {
+        QVERIFY(channelBox(w, c)->isChecked());
+        QCOMPARE(channelBox(w, c)->text(), QString::number(c));
+        QCOMPARE(labelEdit(w, c)->placeholderText(), QStringLiteral("#%1").arg(c));
+    }
+}
+
+// The last checked box cannot be unchecked; a channel the shown recording
+// lacks keeps the choice and the label it had, through the settings too.
+void TestMainWindow::channelChoiceKept()
+{
+    const QString three = path("three.vorun");
+    const QString oneAndFive = path("oneAndFive.vorun");
+    QVERIFY(RecordingBuilder().ramp(3).writeTo(three));
+    QVERIFY(RecordingBuilder().channels(2, 0x22).ramp(3).writeTo(oneAndFive));
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QLineEdit>(w, "lineEditName")->setText(three);
+        QCoreApplication::processEvents(); // the new row shown and laid out
+        QTest::mouseClick(channelBox(w, 0), Qt::LeftButton);
+        QTest::mouseClick(channelBox(w, 1), Qt::LeftButton);
+        QVERIFY(!channelBox(w, 1)->isChecked());
+        QVERIFY(!labelEdit(w, 1)->isEnabled());
+        QVERIFY(!channelBox(w, 2)->isEnabled());
+        QTest::mouseClick(channelBox(w, 2), Qt::LeftButton);
+        QVERIFY(channelBox(w, 2)->isChecked());
+        QTest::keyClicks(labelEdit(w, 2), "Vcell");
+        // A recording of 1 and 5: 1 as chosen before, 5 untouched (chosen).
+        child<QLineEdit>(w, "lineEditName")->setText(oneAndFive);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownChannels(w), (QList<int>{1, 5}));
+        QVERIFY(!channelBox(w, 1)->isChecked());
+        QVERIFY(channelBox(w, 5)->isChecked());
+        QVERIFY(!channelBox(w, 5)->isEnabled());
+        QTest::mouseClick(channelBox(w, 1), Qt::LeftButton);
+        QVERIFY(channelBox(w, 5)->isEnabled());
+        QTest::mouseClick(channelBox(w, 5), Qt::LeftButton);
+        QTest::keyClicks(labelEdit(w, 1), "Iwe");
+        child<QLineEdit>(w, "lineEditName")->setText(three);
+    }
+    MainWindow again;
+    child<QLineEdit>(again, "lineEditName")->setText(three);
+    QVERIFY(!channelBox(again, 0)->isChecked());
+    QVERIFY(channelBox(again, 1)->isChecked());
+    QCOMPARE(labelEdit(again, 1)->text(), QStringLiteral("Iwe"));
+    QCOMPARE(labelEdit(again, 2)->text(), QStringLiteral("Vcell"));
+    child<QLineEdit>(again, "lineEditName")->setText(oneAndFive);
+    QVERIFY(!channelBox(again, 5)->isChecked());
+}
+
+// A label the run plan refuses for the format is red, the plan's reason its
+// tooltip and the estimate's text, and Start refuses it; an accepted one
+// names its channel in the header. An unchecked channel's label is not
+// written and refuses nothing.
+void TestMainWindow::labelField_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain") << "Vcell" << "Csv" << false << true << false;
+    QTest::newRow("the separator") << "a,b" << "Csv" << false << true << true;
+    QTest::newRow("a quote") << "a\"b" << "Csv" << false << true << true;
+    QTest::newRow("the semicolon of a decimal comma") << "a;b" << "Csv" << true << true << true;
+    QTest::newRow("a comma with a decimal comma") << "a,b" << "Csv" << true << true << false;
+    QTest::newRow("a comma in a workbook") << "a,b" << "Xlsx" << false << true << false;
+    QTest::newRow("the separator, unchecked") << "a,b" << "Csv" << false << false << false;
+}
+
+void TestMainWindow::labelField()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, format);
+    QFETCH(bool, decimalComma);
+    QFETCH(bool, checked);
+    QFETCH(bool, refused);
+    const QString reason = QStringLiteral("A channel's label cannot hold the field separator, a quote or a line break");
+    QVERIFY(writeRamp(path("rec.vorun"), 3));
+    MainWindow w;
+    child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
+    child<QCheckBox>(w, "checkBoxAddHeader")->setChecked(true);
+    child<QCheckBox>(w, "checkBoxDecimalComma")->setChecked(decimalComma);
+    child<QRadioButton>(w, ("radioButton" + format).toLatin1().constData())->setChecked(true);
+    QTest::keyClicks(labelEdit(w, 1), label);
+    channelBox(w, 1)->setChecked(checked);
+    auto *estimate = child<QLabel>(w, "labelEstimate");
+    QCOMPARE(labelEdit(w, 1)->styleSheet().contains(QLatin1String("background")), refused);
+    QCOMPARE(labelEdit(w, 1)->toolTip(), refused ? reason : QString());
+    if (refused)
+        QCOMPARE(estimate->text(), reason);
+    else
+        QVERIFY2(estimate->text().startsWith(QStringLiteral("\u2248")), qPrintable(estimate->text()));
+    QCOMPARE(estimate->styleSheet().contains(QLatin1String("red")), refused);
+    w.on_start();
+    const QString output = path("rec." + format.toLower());
+    QCOMPARE(QFile::exists(output), !refused);
+    if (refused)
+        QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>%1</font>").arg(reason.toHtmlEscaped()));
+    if (format == QLatin1String("Csv") && !refused) {
+        QFile out(output);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QString header = QString::fromLatin1(out.readLine());
+        QCOMPARE(header.contains(label + QLatin1Char(':')), checked);
+        QCOMPARE(header.contains(QLatin1String("#1:")), false);
+        QVERIFY2(header.contains(QLatin1String("#0:")) && header.contains(QLatin1String("#2:")), qPrintable(header));
+    }
+    // MAT names the channel as it is.
+    child<QRadioButton>(w, "radioButtonMat")->setChecked(true);
+    QVERIFY(labelEdit(w, 1)->styleSheet().isEmpty());
 }
 
 // The first start takes the decimal comma from the system's numbers, and

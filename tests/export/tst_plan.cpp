@@ -88,6 +88,7 @@ private Q_SLOTS:
         row("label with the semicolon of a decimal comma", {"--decimal-comma", "--label", "1=a;b"},
             "--label cannot hold the field separator", true);
         row("label with a comma in a workbook", {"--format", "xlsx", "--label", "1=a, b"}, "", true);
+        row("label with the separator of a channel not written", {"--channels", "0,2", "--label", "1=a, b"}, "", true);
         row("xlsx options together", {"--format", "xlsx", "--time", "datetime", "--sheet-size", "5", "--cell-names"}, "", true);
     }
     void optionRules()

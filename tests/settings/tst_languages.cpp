@@ -134,9 +134,10 @@ private slots:
         s.beginGroup("Main");
         QStringList keys = s.childKeys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "averageMinMax", "averageSeconds", "convertLength",
-                                    "decimalComma", "digits", "language", "maxSheets", "outputFolder", "outputFormat", "path",
-                                    "relativeTime", "separator", "sheetSize", "startSec", "timeFormat", "timeZone", "utf8", "xlsx"}));
+        QCOMPARE(keys, (QStringList{"addCellNames", "addHeader", "averageMinMax", "averageSeconds", "channels", "convertLength",
+                                    "decimalComma", "digits", "labels", "language", "maxSheets", "outputFolder", "outputFormat",
+                                    "path", "relativeTime", "separator", "sheetSize", "startSec", "timeFormat", "timeZone", "utf8",
+                                    "xlsx"}));
         QCOMPARE(s.value("convertLength").toLongLong(), qint64(-1));
         QCOMPARE(s.value("language").toInt(), 0);
         QCOMPARE(s.value("separator").toString(), QString(","));

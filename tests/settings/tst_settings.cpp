@@ -18,7 +18,8 @@ namespace {
 
 const QStringList kKeys = {"path", "outputFolder", "outputFormat", "xlsx", "addCellNames", "addHeader", "convertLength",
                            "maxSheets", "separator", "sheetSize", "startSec", "relativeTime", "timeFormat", "timeZone",
-                           "decimalComma", "digits", "utf8", "language", "averageSeconds", "averageMinMax"};
+                           "decimalComma", "digits", "utf8", "channels", "labels", "language", "averageSeconds",
+                           "averageMinMax"};
 
 // The folder that holds the .qm files the build made (beside the program).
 QString builtTranslations() { return QStringLiteral(VORUN_QM_DIR); }
@@ -298,6 +299,70 @@ private slots:
         int language = 0;
         readEdited(text, a, language);
         QTEST(int(a.digits), "digits");
+    }
+
+    // The chosen channels and their labels through the file and back: one
+    // item of a list and several, labels that hold the file's own marks.
+    void channelsRoundTrip_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QStringList>("labels"); // channel, label, ...
+        QTest::newRow("one of each") << 0x04 << QStringList{"2", "Vcell, \"mV\""};
+        QTest::newRow("several") << 0x85 << QStringList{"0", "Iwe", "2", "a=b; c", "5", QString::fromUtf8("Ток №2")};
+        QTest::newRow("every channel, no label") << 0xFF << QStringList{};
+    }
+    void channelsRoundTrip()
+    {
+        QFETCH(int, channels);
+        QFETCH(QStringList, labels);
+        Attributes a;
+        a.chosenChannels = quint8(channels);
+        for (int i = 0; i + 1 < labels.size(); i += 2)
+            a.labels.insert(labels.at(i).toInt(), labels.at(i + 1));
+        const QString path = ini(QStringLiteral("%1.ini").arg(QString::fromLatin1(QTest::currentDataTag())));
+        {
+            QSettings s(path, QSettings::IniFormat);
+            vorun::writeMainGroup(s, a, 0);
+        }
+        Attributes b;
+        b.chosenChannels = 0x01;
+        b.labels = {{7, "before"}};
+        int language = 0;
+        QSettings s(path, QSettings::IniFormat);
+        vorun::readMainGroup(s, b, language);
+        QCOMPARE(int(b.chosenChannels), channels);
+        QCOMPARE(b.labels, a.labels);
+    }
+
+    // channels and labels by hand: numbers as --channels takes them, each
+    // label as --label takes it. A value refused keeps the choice as it
+    // was (every channel); a label item refused is left out alone.
+    void channelsKeys_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("labels");
+        QTest::newRow("missing") << QByteArray("[Main]\nxlsx=true\n") << 0xFF << "";
+        QTest::newRow("a list") << QByteArray("[Main]\nchannels=0, 2\n") << 0x05 << "";
+        QTest::newRow("one text") << QByteArray("[Main]\nchannels=\"1,7\"\n") << 0x82 << "";
+        QTest::newRow("number 8") << QByteArray("[Main]\nchannels=0, 8\n") << 0xFF << "";
+        QTest::newRow("a word") << QByteArray("[Main]\nchannels=all\n") << 0xFF << "";
+        QTest::newRow("empty") << QByteArray("[Main]\nchannels=\n") << 0xFF << "";
+        QTest::newRow("labels, some bad") << QByteArray("[Main]\nlabels=1=Vcell, 9=x, nolabel, 2=, 3= Iwe \n") << 0xFF
+                                          << "1=Vcell;3=Iwe";
+        QTest::newRow("a label with a comma") << QByteArray("[Main]\nlabels=\"0=a, b\"\n") << 0xFF << "0=a, b";
+    }
+    void channelsKeys()
+    {
+        QFETCH(QByteArray, text);
+        Attributes a;
+        int language = 0;
+        readEdited(text, a, language);
+        QTEST(int(a.chosenChannels), "channels");
+        QStringList labels;
+        for (auto l = a.labels.constBegin(); l != a.labels.constEnd(); ++l)
+            labels << QString::number(l.key()) + QLatin1Char('=') + l.value();
+        QTEST(labels.join(QLatin1Char(';')), "labels");
     }
 
     void outputFormat_data()
