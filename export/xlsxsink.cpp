@@ -193,9 +193,10 @@ ErrorCode XlsxSink::record(const double *cells)
     SimpleXlsx::CWorksheet *s = sheet_;
     s->BeginRow(0);
     switch (format_) {
-    case TimeFormat::Relative:
-        s->AddCell(cells[0], 0);
-        break;
+    case TimeFormat::Relative: // the time is the first number
+        s->AddNumbers(cells, std::uint32_t(values_) + 1);
+        s->EndRow();
+        return workbook_.streamingFailed() ? FailedToWrite : NoError;
     case TimeFormat::Absolute: {
         char *end = writeTimeField(text_, cells[0], baseMs_, baseNull_, width_);
         *end = '\0';
@@ -212,8 +213,7 @@ ErrorCode XlsxSink::record(const double *cells)
         break;
     }
     }
-    for (int k = 1; k <= values_; ++k)
-        s->AddCell(cells[k], 0);
+    s->AddNumbers(cells + 1, std::uint32_t(values_));
     s->EndRow();
     return workbook_.streamingFailed() ? FailedToWrite : NoError;
 }

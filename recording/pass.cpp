@@ -51,6 +51,19 @@ PassResult failed(ErrorCode code)
     return r;
 }
 
+// A record into cells by a copy of fixed size: memcpy of a size known only
+// at run time is a string move, whose start costs more than the copy.
+inline void copyRecord(double *cells, const unsigned char *rec, std::size_t bytes)
+{
+    switch (bytes) {
+    case 8: std::memcpy(cells, rec, 8); break;
+    case 16: std::memcpy(cells, rec, 16); break;
+    case 24: std::memcpy(cells, rec, 24); break;
+    default: std::memcpy(cells, rec, 32); break;
+    }
+    static_assert(kSlots * 8 == 32, "records of at most four slots");
+}
+
 // The record walk. The stop rule looks at the record output just before:
 // the first record whose time stamp exceeds the duration is still output.
 PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
@@ -91,7 +104,7 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
                 result.stopStamp = previous;
                 return result;
             }
-            std::memcpy(cells, rec, recordBytes);
+            copyRecord(cells, rec, recordBytes);
             if (!choice.whole)
                 choice.pick(cells);
             if (rowStart) {

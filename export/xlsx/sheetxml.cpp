@@ -69,6 +69,27 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
             std::memcpy(p, "</row>", 6);
             p += 6;
             break;
+        case OpNumbers: {
+            const unsigned count = *ops++;
+            for (unsigned k = 0; k < count; ++k, ops += 8) {
+                if (k)
+                    p = out.room();
+                double v;
+                std::memcpy(&v, ops, 8);
+                if (std::isfinite(v)) {
+                    std::memcpy(p, "<c><v>", 6);
+                    p = writeNumber(p + 6, v);
+                    std::memcpy(p, "</v></c>", 8);
+                    p += 8;
+                } else {
+                    static constexpr char kError[] = "<c t=\"e\"><v>#NUM!</v></c>";
+                    std::memcpy(p, kError, sizeof kError - 1);
+                    p += sizeof kError - 1;
+                }
+                out.advance(p);
+            }
+            continue;
+        }
         case OpNumber:
         case OpStyledNumber: {
             unsigned style = 0;

@@ -19,6 +19,7 @@ enum Op : unsigned char {
     OpNumber = 4,    // double
     OpText = 5,      // uint32 length, then the UTF-8 bytes
     OpStyledNumber = 6, // uint8 style index, then double
+    OpNumbers = 7,   // uint8 count (1 to 255), then that many doubles
 };
 
 // Where a piece of the log starts: the number of the row begun last (0

@@ -109,6 +109,39 @@ void CWorksheet::AddCell(double value, unsigned long style)
     lastCellRow_ = rows_;
 }
 
+void CWorksheet::AddNumbers(const double *values, std::uint32_t n)
+{
+    if (!n || !startCell())
+        return;
+    if (n > kMaxColumns - col_) {
+        book_.markFailed();
+        return;
+    }
+    while (n) {
+        const std::uint32_t k = n < 255 ? n : 255;
+        unsigned char *p = room(2 + 8 * std::size_t(k));
+        p[0] = OpNumbers;
+        p[1] = static_cast<unsigned char>(k);
+        // Copies of a fixed size for the usual rows: GCC expands one of a
+        // size known only at run time into a string move, whose start
+        // costs more than the copy.
+        switch (k) {
+        case 1: std::memcpy(p + 2, values, 8); break;
+        case 2: std::memcpy(p + 2, values, 16); break;
+        case 3: std::memcpy(p + 2, values, 24); break;
+        case 4: std::memcpy(p + 2, values, 32); break;
+        default: std::memcpy(p + 2, values, 8 * std::size_t(k)); break;
+        }
+        pos_ = p + 2 + 8 * std::size_t(k);
+        values += k;
+        n -= k;
+        col_ += k;
+    }
+    if (col_ > maxCols_)
+        maxCols_ = col_;
+    lastCellRow_ = rows_;
+}
+
 void CWorksheet::AddCell(const char *text, unsigned long /*style*/)
 {
     if (!startCell())

@@ -52,6 +52,9 @@ public:
     // style is one of the styles above (others are taken as the default);
     // text cells are always in the default style.
     void AddCell(double value, unsigned long style = 0);
+    // n numeric cells of the default style, as n calls of AddCell(value)
+    // with one check of the row and the room for all.
+    void AddNumbers(const double *values, std::uint32_t n);
     void EndRow();
 
     // The width of a column (0-based) in characters, for columns whose
