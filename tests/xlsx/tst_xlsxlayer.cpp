@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace SimpleXlsx;
 
@@ -342,11 +343,22 @@ private Q_SLOTS:
             s->AddCell(45244.925926, kDateTimeStyle);
             s->AddCell(std::nan(""), kDateTimeStyle);
             s->AddCell(7.0, 99); // no such style: the default
+            s->BeginRow(0);
+            const double few[] = {2.5, std::nan(""), std::numeric_limits<double>::infinity()};
+            s->AddNumbers(few, 3);
+            s->AddCell("x", 0); // the row goes on after a run of numbers
+            std::vector<double> many(300); // more than one op of the log
+            for (std::size_t k = 0; k < many.size(); ++k)
+                many[k] = double(k);
+            s->AddNumbers(many.data(), std::uint32_t(many.size()));
             s->SetColumnWidth(2, 24);
             s->SetColumnWidth(0, 10);
             s->SetColumnWidth(2, 24.5); // the last width holds
             QVERIFY(book.Save(file)); // the open row is closed
         }
+        QByteArray manyXml;
+        for (int k = 0; k < 300; ++k)
+            manyXml += "<c><v>" + QByteArray::number(k) + "</v></c>";
         bool found = false, crc = false;
         const QByteArray xml = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet1.xml"), &found, &crc);
         QVERIFY(found && crc);
@@ -358,8 +370,10 @@ private Q_SLOTS:
                              "<c t=\"inlineStr\"><is><t></t></is></c></row>"
                              "<row r=\"3\"><c><v>1E-5</v></c><c><v>123456789</v></c>"
                              "<c s=\"1\"><v>45244.925926</v></c><c s=\"1\" t=\"e\"><v>#NUM!</v></c>"
-                             "<c><v>7</v></c></row>",
-                             "A1:E3",
+                             "<c><v>7</v></c></row>"
+                             "<row r=\"4\"><c><v>2.5</v></c><c t=\"e\"><v>#NUM!</v></c><c t=\"e\"><v>#NUM!</v></c>"
+                             "<c t=\"inlineStr\"><is><t>x</t></is></c>" + manyXml + "</row>",
+                             "A1:KR4",
                              "<cols><col min=\"1\" max=\"1\" width=\"10\" customWidth=\"1\"/>"
                              "<col min=\"3\" max=\"3\" width=\"24.5\" customWidth=\"1\"/></cols>"));
     }
