@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace vorun {
 
@@ -34,6 +36,16 @@ constexpr qint64 kColumnMetadata = 3 << 10;
 bool readRecord(QFile &file, qint64 offset, qint64 rs, double *cells)
 {
     return file.seek(offset) && file.read(reinterpret_cast<char *>(cells), rs) == rs;
+}
+
+// n records from offset on, read in one go: as many whole records as could
+// be read.
+qint64 readRecords(QFile &file, qint64 offset, qint64 rs, qint64 n, unsigned char *out)
+{
+    if (!file.seek(offset))
+        return 0;
+    const qint64 got = file.read(reinterpret_cast<char *>(out), n * rs);
+    return got > 0 ? got / rs : 0;
 }
 
 // The bytes of the CSV the options give for a sample of the span's records,
@@ -57,14 +69,22 @@ qint64 csvBytes(QFile &file, const Attributes &options, const PassContext &ctx, 
     const qint64 perBlock = blocks == 1 ? count : kBlockRecords;
     qint64 sampled = 0;
     double cells[kSlots] = {};
+    // A block's records in one read, not a seek and a read each.
+    std::vector<unsigned char> records(std::size_t(kBlockRecords * rs));
     for (qint64 b = 0; b < blocks; ++b) {
         const qint64 first = blocks == 1 ? 0 : (count - perBlock) * b / (blocks - 1);
-        for (qint64 i = first; i < first + perBlock; ++i) {
-            if (!readRecord(file, ctx.span.startOffset + i * rs, rs, cells))
+        for (qint64 i = first; i < first + perBlock;) {
+            const qint64 want = qMin(kBlockRecords, first + perBlock - i);
+            const qint64 n = readRecords(file, ctx.span.startOffset + i * rs, rs, want, records.data());
+            for (qint64 k = 0; k < n; ++k) {
+                std::memcpy(cells, records.data() + k * rs, std::size_t(rs));
+                choice.pick(cells);
+                sink.record(cells);
+            }
+            sampled += n;
+            i += n;
+            if (n < want) // what could be read ends here
                 break;
-            choice.pick(cells);
-            sink.record(cells);
-            ++sampled;
         }
     }
     sink.finish();

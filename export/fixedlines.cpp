@@ -126,6 +126,8 @@ char *writeAvx512(const Fixed4Lines &lines, const void *cellData, std::size_t fr
     const int perLine = lines.perLine;
     SlotGroup groups[kMostVectorCells];
     unsigned char valueLanes[kMostVectorCells]; // of eight cells: those that are no time stamp
+    // The places of the fifth and the ninth cell (no division in the loop).
+    unsigned char fifth[kMostVectorCells], ninth[kMostVectorCells];
     for (int first = 0; first < perLine; ++first) {
         SlotGroup &g = groups[first];
         g.keep = 0;
@@ -151,6 +153,8 @@ char *writeAvx512(const Fixed4Lines &lines, const void *cellData, std::size_t fr
         for (int k = 0; k < 8; ++k)
             lanes |= unsigned((first + k) % perLine != 0) << k;
         valueLanes[first] = (unsigned char)lanes;
+        fifth[first] = (unsigned char)((first + 4) % perLine);
+        ninth[first] = (unsigned char)((first + 8) % perLine);
     }
 
     // Where each slot's digits come from: whole digits 1-4 and 5-8 from the
@@ -228,8 +232,8 @@ char *writeAvx512(const Fixed4Lines &lines, const void *cellData, std::size_t fr
         zeros += __builtin_popcount(unsigned(shownZero & valueLanes[pos]));
 
         out = storeSlots(out, wholeDigits, decimalDigits, index0, groups[pos], negative & 0xFu);
-        out = storeSlots(out, wholeDigits, decimalDigits, index1, groups[(pos + 4) % perLine], unsigned(negative) >> 4);
-        pos = (pos + 8) % perLine;
+        out = storeSlots(out, wholeDigits, decimalDigits, index1, groups[fifth[pos]], unsigned(negative) >> 4);
+        pos = ninth[pos];
     }
     return writeScalar(lines, cells, i, to, out, limit, next, zeros);
 }
