@@ -142,9 +142,9 @@ int main(int argc, char **argv)
     std::printf("earlier formatFixed4              %8.1f ns/value  %5.2fx\n", earlier, earlier / ours);
     std::printf("QString::number(v,'f',4)+Latin-1  %8.1f ns/value  %5.2fx\n", toolkit, toolkit / ours);
     std::printf("snprintf(\"%%.4f\")                  %8.1f ns/value  %5.2fx\n", libc, libc / ours);
-    std::printf("lines of four cells, %s   %8.1f ns/value\n",
+    std::printf("lines of four cells, %s   %8.2f ns/value\n",
                 vorun::fixed4CellsVectorised() ? "eight at a time" : "(no vector path)", cellsFast);
-    std::printf("lines of four cells, one by one     %8.1f ns/value  %5.2fx\n", cellsScalar, cellsScalar / cellsFast);
+    std::printf("lines of four cells, one by one     %8.2f ns/value  %5.2fx\n", cellsScalar, cellsScalar / cellsFast);
     std::printf("(checksum %llu)\n", checksum);
     return 0;
 }

@@ -72,7 +72,7 @@ char *writeScalar(const Fixed4Lines &lines, const void *cells, std::size_t from,
 // stored whole at the end of the text so far. The rounding is formatFixed4's
 // fast path (magnitudes below 2^26) lane by lane; a group of eight with any
 // other value (huge, infinite, NaN) goes cell by cell through formatFixed4.
-#define VORUN_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+#define VORUN_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,avx512ifma,bmi2,popcnt")))
 
 constexpr std::uint64_t kSlotDigits = 0x01FE01FE01FE01FEull;  // bytes 1..8 of each slot
 constexpr std::uint64_t kSlotLastDigit = 0x0100010001000100ull;
@@ -88,14 +88,23 @@ struct SlotGroup {
 
 // Four digits of each g < 10^4 in its 32-bit lane, in memory order: g / 100
 // and g % 100 in its two 16-bit halves, then the tens and ones of each.
-VORUN_AVX512_TARGET inline __m512i digitsOf(__m512i g)
+VORUN_AVX512_TARGET inline __m512i digitsOf(__m512i g, __m512i k5243, __m512i k100, __m512i k6554, __m512i k10)
 {
-    const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(g, _mm512_set1_epi16(5243)), 3);
-    const __m512i rest = _mm512_sub_epi16(g, _mm512_mullo_epi16(hundreds, _mm512_set1_epi16(100)));
+    const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(g, k5243), 3);
+    const __m512i rest = _mm512_sub_epi16(g, _mm512_mullo_epi16(hundreds, k100));
     const __m512i pairs = _mm512_or_si512(hundreds, _mm512_slli_epi32(rest, 16));
-    const __m512i tens = _mm512_mulhi_epu16(pairs, _mm512_set1_epi16(6554));
-    const __m512i ones = _mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
+    const __m512i tens = _mm512_mulhi_epu16(pairs, k6554);
+    const __m512i ones = _mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, k10));
     return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
+}
+
+// The constants of the loop, kept in registers: hidden from the compiler,
+// which would otherwise build them anew in each pass and turn the products
+// by 100 and 10 into chains of shifts and adds.
+VORUN_AVX512_TARGET inline __m512i kept(__m512i v)
+{
+    asm("" : "+v"(v));
+    return v;
 }
 
 // Four slots: their digits gathered from the digit tables, the bytes they
@@ -176,10 +185,22 @@ char *writeAvx512(const Fixed4Lines &lines, const void *cellData, std::size_t fr
     const __m512i index0 = _mm512_load_si512(index[0]);
     const __m512i index1 = _mm512_load_si512(index[1]);
 
-    const __m512i signless = _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll);
-    const __m512i fastBelow = _mm512_set1_epi64((1023ll + 26) << 52);
-    const __m512i fractionBits = _mm512_set1_epi64((1ll << 52) - 1);
-    const __m512i hidden = _mm512_set1_epi64(1ll << 52);
+    const __m512i signless = kept(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll));
+    const __m512i fastBelow = kept(_mm512_set1_epi64((1023ll + 26) << 52));
+    const __m512i fractionBits = kept(_mm512_set1_epi64((1ll << 52) - 1));
+    const __m512i hidden = kept(_mm512_set1_epi64(1ll << 52));
+    const __m512i k1070 = kept(_mm512_set1_epi64(1070)), k63 = kept(_mm512_set1_epi64(63));
+    const __m512i k625 = kept(_mm512_set1_epi64(625)), one = kept(_mm512_set1_epi64(1));
+    const __m512i zero = _mm512_setzero_si512();
+    // q = floor(n * c / 2^52) >> s with c = ceil(2^(52 + s) / d) < 2^52 is
+    // n / d rounded down for every n < 2^40: the product's excess,
+    // n * (c * d - 2^(52 + s)) / (d * 2^(52 + s)), stays below 1 / d.
+    const __m512i byE4 = kept(_mm512_set1_epi64(3689348814741911ll)); // s = 13
+    const __m512i byE8 = kept(_mm512_set1_epi64(3022314549036573ll)); // s = 26
+    const __m512i e4 = kept(_mm512_set1_epi64(10000));
+    const __m512i evenDwords = kept(_mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30));
+    const __m512i k5243 = kept(_mm512_set1_epi16(5243)), k100 = kept(_mm512_set1_epi16(100));
+    const __m512i k6554 = kept(_mm512_set1_epi16(6554)), k10 = kept(_mm512_set1_epi16(10));
     std::uint64_t shownBits;
     std::memcpy(&shownBits, &lines.shownFrom, sizeof shownBits);
     const __m512i shownFrom = _mm512_set1_epi64((long long)(shownBits & 0x7FFFFFFFFFFFFFFFull));
@@ -203,29 +224,24 @@ char *writeAvx512(const Fixed4Lines &lines, const void *cellData, std::size_t fr
         const __m512i biased = _mm512_srli_epi64(magnitude, 52);
         const __m512i fraction = _mm512_and_si512(magnitude, fractionBits);
         const __m512i m = _mm512_mask_or_epi64(fraction, _mm512_test_epi64_mask(biased, biased), fraction, hidden);
-        const __m512i shift = _mm512_min_epu64(_mm512_sub_epi64(_mm512_set1_epi64(1070), biased), _mm512_set1_epi64(63));
-        const __m512i scaled = _mm512_srlv_epi64(_mm512_mullo_epi64(m, _mm512_set1_epi64(625)), shift);
-        const __m512i n = _mm512_srli_epi64(_mm512_add_epi64(scaled, _mm512_set1_epi64(1)), 1);
+        const __m512i shift = _mm512_min_epu64(_mm512_sub_epi64(k1070, biased), k63);
+        const __m512i scaled = _mm512_srlv_epi64(_mm512_mullo_epi64(m, k625), shift);
+        const __m512i n = _mm512_srli_epi64(_mm512_add_epi64(scaled, one), 1);
 
-        // n < 2^40 splits into three groups of four digits in doubles,
-        // exactly: a quotient by 10^8 or 10^4 is off the true one by far
-        // less than the half unit added before truncating (at most 2^-26
-        // against 0.5e-8), and each remainder is an integer below 2^53.
-        const __m512d nd = _mm512_cvtepu64_pd(n);
-        const __m512d high = _mm512_roundscale_pd(_mm512_fmadd_pd(nd, _mm512_set1_pd(1e-8), _mm512_set1_pd(0.5e-8)),
-                                                  _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m512d rest = _mm512_fnmadd_pd(high, _mm512_set1_pd(1e8), nd);
-        const __m512d middle = _mm512_roundscale_pd(_mm512_fmadd_pd(rest, _mm512_set1_pd(1e-4), _mm512_set1_pd(0.5e-4)),
-                                                    _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m512d low = _mm512_fnmadd_pd(middle, _mm512_set1_pd(1e4), rest);
+        // n < 2^40 splits into three groups of four digits: the quotients
+        // by 10^4 (the whole part) and by 10^8 at once, each a 52-bit
+        // multiply-high and a shift, then the remainders.
+        const __m512i whole = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, n, byE4), 13);
+        const __m512i high = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, n, byE8), 26);
+        const __m512i decimals = _mm512_sub_epi64(n, _mm512_mullo_epi64(whole, e4));
+        const __m512i middle = _mm512_sub_epi64(whole, _mm512_mullo_epi64(high, e4));
         // Lanes of 32 bits: the whole part's first four digits (0-7) and
         // last four (8-15); the decimals.
-        const __m512i wholeGroups = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(high)),
-                                                       _mm512_cvttpd_epi32(middle), 1);
-        const __m512i decimalGroups = _mm512_zextsi256_si512(_mm512_cvttpd_epi32(low));
+        const __m512i wholeGroups = _mm512_permutex2var_epi32(high, evenDwords, middle);
+        const __m512i decimalGroups = _mm512_zextsi256_si512(_mm512_cvtepi64_epi32(decimals));
 
-        const __m512i wholeDigits = digitsOf(wholeGroups);
-        const __m512i decimalDigits = digitsOf(decimalGroups);
+        const __m512i wholeDigits = digitsOf(wholeGroups, k5243, k100, k6554, k10);
+        const __m512i decimalDigits = digitsOf(decimalGroups, k5243, k100, k6554, k10);
 
         const __mmask8 negative = _mm512_mask_test_epi64_mask(_mm512_movepi64_mask(bits), magnitude, magnitude);
         const __mmask8 shownZero = _mm512_mask_cmplt_epu64_mask(_mm512_test_epi64_mask(magnitude, magnitude), magnitude, shownFrom);
@@ -243,6 +259,7 @@ bool hasAvx512Cells()
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
         && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")
         && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2")
+        && __builtin_cpu_supports("avx512ifma")
         && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return has;
 }
