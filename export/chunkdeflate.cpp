@@ -2,7 +2,6 @@
 
 #include "system/workerpool.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <zlib.h>
@@ -91,9 +90,13 @@ ChunkDeflater::~ChunkDeflater()
 
 std::size_t ChunkDeflater::limit() const
 {
-    // A chunk for each worker and one each on its way in and out: more
-    // only take memory, the writes keep pace.
-    return std::min(queue_->limit(), std::size_t(queue_->workers()) + 2);
+    // Two chunks for each worker and two on their way in and out (the
+    // pool's own bound): the walk hands over the columns of a block at once
+    // and then walks the next block, which on as many CPUs as workers
+    // shares them with the workers; with one chunk a worker, they ran out
+    // of work while it walked (two CPUs: 0.24 s for 300 s of 10 kHz, 0.22 s
+    // with two).
+    return queue_->limit();
 }
 
 bool ChunkDeflater::writeOldest(bool wait)
