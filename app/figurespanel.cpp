@@ -2,6 +2,7 @@
 
 #include "export/stats.h"
 #include "plot/recordingplot.h"
+#include "widgets/tint.h"
 #include "recording/attributes.h"
 #include "recording/format.h"
 
@@ -99,7 +100,7 @@ void FiguresPanel::rebuild()
     for (int k = 0; k < channels; ++k) {
         const int channel = overview_->channelList()[k];
         auto *name = new QLabel(this);
-        name->setStyleSheet(QStringLiteral("color: %1").arg(RecordingPlot::channelColor(channel).name()));
+        tint::setTextColor(name, RecordingPlot::channelColor(channel));
         grid_->addWidget(name, k + 1, 0);
         names_ << name;
         QVector<QLabel *> row;

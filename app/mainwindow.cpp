@@ -25,6 +25,7 @@
 #include "widgets/progressdialog.h"
 #include "widgets/separatorvalidator.h"
 #include "widgets/statusline.h"
+#include "widgets/tint.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1188,7 +1189,7 @@ void MainWindow::showLabels()
             continue;
         const vorun::OptionProblem problem =
             field->isEnabled() ? vorun::checkLabel(field->text().trimmed(), a) : vorun::OptionProblem();
-        field->setStyleSheet(problem.ok() ? QString() : QStringLiteral("QLineEdit { background: #ffd6d6; }"));
+        tint::setRefused(field, !problem.ok());
         field->setToolTip(problem.ok() ? QString() : problem.formText ? tr(problem.formText) : problem.text);
     }
 }
@@ -1280,7 +1281,7 @@ void MainWindow::showSeparator()
     QString why;
     const bool csv = vorun::optionApplies("separator", a.format);
     const bool ok = vorun::CsvSink::parseSeparator(ui->lineEditSeparator->text(), separator, why);
-    ui->lineEditSeparator->setStyleSheet(csv && !ok ? QStringLiteral("QLineEdit { background: #ffd6d6; }") : QString());
+    tint::setRefused(ui->lineEditSeparator, csv && !ok);
     // The decimal comma turns a comma separator into ';': said beside the
     // field, which keeps the user's text.
     const char written = vorun::CsvSink::fieldSeparator(a);
@@ -1297,7 +1298,7 @@ void MainWindow::updateEstimate()
     const QString problem = optionsProblem();
     if (summaryInfo.valid && !problem.isEmpty()) {
         ui->labelEstimate->setText(problem);
-        ui->labelEstimate->setStyleSheet(QStringLiteral("color: red;"));
+        tint::setTextColor(ui->labelEstimate, Qt::red);
         return;
     }
     const vorun::OutputEstimate e = summaryInfo.valid
@@ -1306,7 +1307,7 @@ void MainWindow::updateEstimate()
     ui->labelEstimate->setText(vorun::estimateText(e, interfaceLocale()));
     // Red: none of the chosen channels is in the recording; amber: the
     // options leave rows out (or there is nothing to write).
-    ui->labelEstimate->setStyleSheet(e.valid && !e.channelProblem.isEmpty() ? QStringLiteral("color: red;")
-                                     : e.valid && e.incomplete()           ? QStringLiteral("color: #b06000;")
-                                                                           : QString());
+    tint::setTextColor(ui->labelEstimate, e.valid && !e.channelProblem.isEmpty() ? QColor(Qt::red)
+                                          : e.valid && e.incomplete()           ? QColor(0xb0, 0x60, 0x00)
+                                                                                : QColor());
 }

@@ -4,6 +4,7 @@
 #include "appfixture.h"
 #include "app/previewwindow.h"
 #include "widgets/lengthvalidator.h"
+#include "widgets/tint.h"
 
 #include <QComboBox>
 #include <QMimeData>
@@ -756,25 +757,29 @@ void TestMainWindow::estimateFollowsOptions()
 {
     QVERIFY(writeRamp(path("rec.vorun"), 30001)); // 3 s at 10 kHz
     MainWindow w;
+    w.show();
     auto *estimate = child<QLabel>(w, "labelEstimate");
     QVERIFY(estimate->text().isEmpty());
     child<QLineEdit>(w, "lineEditName")->setText(path("rec.vorun"));
     QVERIFY2(estimate->text().startsWith(QStringLiteral("\u2248 30,001 lines, \u2248 ")), qPrintable(estimate->text()));
-    QVERIFY(estimate->styleSheet().isEmpty());
+    QCOMPARE(tint::textColor(estimate), tint::textColor(&w));
     child<QCheckBox>(w, "checkBoxAddHeader")->setChecked(true);
     QVERIFY(estimate->text().startsWith(QStringLiteral("\u2248 30,002 lines")));
     child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
     child<QSpinBox>(w, "spinBoxSheetSize")->setValue(1);
     child<QSpinBox>(w, "spinBoxMaxSheets")->setValue(2);
     QCOMPARE(estimate->text(), QStringLiteral("\u2248 30,001 rows in 3 sheets; only the first 2 will be written"));
-    QVERIFY(estimate->styleSheet().contains(QLatin1String("color")));
+    QCOMPARE(tint::textColor(estimate), QColor(0xb0, 0x60, 0x00));
     child<QLineEdit>(w, "lineEditLength")->setText(QStringLiteral("2"));
     QCOMPARE(estimate->text(), QStringLiteral("\u2248 20,000 rows in 2 sheets"));
-    QVERIFY(estimate->styleSheet().isEmpty());
+    QCOMPARE(tint::textColor(estimate), tint::textColor(&w));
+    // Coloured and back, the line keeps the window's font.
+    QCOMPARE(estimate->font(), w.font());
     child<QLineEdit>(w, "lineEditStart")->setText(QStringLiteral("3"));
     child<QLineEdit>(w, "lineEditLength")->setText(QStringLiteral("0"));
     QCOMPARE(estimate->text(), QStringLiteral("The range holds no records"));
-    QVERIFY(!estimate->styleSheet().isEmpty());
+    QCOMPARE(tint::textColor(estimate), QColor(0xb0, 0x60, 0x00));
+    QCOMPARE(estimate->font(), w.font());
 }
 
 // The options reach the writer: dates in the chosen zone and a decimal
@@ -980,12 +985,12 @@ void TestMainWindow::separatorField()
             child<QRadioButton>(w, "radioButtonTimeDateTime")->click();
         field->setText(separator);
         QCOMPARE(child<QLabel>(w, "labelSeparatorWritten")->text(), hint);
-        QCOMPARE(field->styleSheet().contains(QLatin1String("background")), separator.isEmpty());
+        QCOMPARE(tint::isRefused(field), separator.isEmpty());
         if (problem.isEmpty()) {
             QVERIFY2(estimate->text().startsWith(QStringLiteral("\u2248")), qPrintable(estimate->text()));
         } else {
             QCOMPARE(estimate->text(), problem);
-            QVERIFY(estimate->styleSheet().contains(QLatin1String("red")));
+            QCOMPARE(tint::textColor(estimate), QColor(Qt::red));
         }
         w.on_start();
         QCOMPARE(QFile::exists(path("rec.csv")), problem.isEmpty());
@@ -993,7 +998,8 @@ void TestMainWindow::separatorField()
             QCOMPARE(statusOf(w), QStringLiteral("<font color='red'>%1</font>").arg(problem.toHtmlEscaped()));
         // Another format has no separator to refuse.
         child<QRadioButton>(w, "radioButtonXlsx")->setChecked(true);
-        QVERIFY(field->styleSheet().isEmpty());
+        QVERIFY(!tint::isRefused(field));
+        QCOMPARE(field->font(), w.font());
         QVERIFY(child<QLabel>(w, "labelSeparatorWritten")->text().isEmpty());
         QVERIFY(estimate->text().startsWith(QStringLiteral("\u2248")));
         child<QRadioButton>(w, "radioButtonCsv")->setChecked(true);
@@ -1149,13 +1155,13 @@ void TestMainWindow::labelField()
     QTest::keyClicks(labelEdit(w, 1), label);
     channelBox(w, 1)->setChecked(checked);
     auto *estimate = child<QLabel>(w, "labelEstimate");
-    QCOMPARE(labelEdit(w, 1)->styleSheet().contains(QLatin1String("background")), refused);
+    QCOMPARE(tint::isRefused(labelEdit(w, 1)), refused);
     QCOMPARE(labelEdit(w, 1)->toolTip(), refused ? reason : QString());
     if (refused)
         QCOMPARE(estimate->text(), reason);
     else
         QVERIFY2(estimate->text().startsWith(QStringLiteral("\u2248")), qPrintable(estimate->text()));
-    QCOMPARE(estimate->styleSheet().contains(QLatin1String("red")), refused);
+    QCOMPARE(tint::textColor(estimate) == QColor(Qt::red), refused);
     w.on_start();
     const QString output = path("rec." + format.toLower());
     QCOMPARE(QFile::exists(output), !refused);
@@ -1171,7 +1177,8 @@ void TestMainWindow::labelField()
     }
     // MAT names the channel as it is.
     child<QRadioButton>(w, "radioButtonMat")->setChecked(true);
-    QVERIFY(labelEdit(w, 1)->styleSheet().isEmpty());
+    QVERIFY(!tint::isRefused(labelEdit(w, 1)));
+    QCOMPARE(labelEdit(w, 1)->font(), w.font());
 }
 
 // The first start takes the decimal comma from the system's numbers, and
