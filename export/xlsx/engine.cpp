@@ -166,6 +166,8 @@ void Engine::activate(CWorksheet &sheet, std::size_t bytes)
 // way, so memory stays bounded.
 void Engine::submit(Chunk *chunk)
 {
+    ++chunk->sheet->pendingChunks_;
+    chunk->sheet->pendingLog_ += chunk->ops.size();
     jobs_.submit(chunk);
     takeBack(false);
 }
@@ -173,6 +175,16 @@ void Engine::submit(Chunk *chunk)
 void Engine::drain()
 {
     takeBack(true);
+}
+
+bool Engine::takeBackOne()
+{
+    Chunk *done = static_cast<Chunk *>(jobs_.takeOldest(true));
+    if (!done)
+        return false;
+    writeOut(*done);
+    free_.push_back(done);
+    return true;
 }
 
 // Writes out finished chunks in submission order and frees them: every
@@ -191,6 +203,8 @@ void Engine::takeBack(bool all)
 void Engine::writeOut(Chunk &chunk)
 {
     CWorksheet &sheet = *chunk.sheet;
+    --sheet.pendingChunks_;
+    sheet.pendingLog_ -= chunk.ops.size();
     if (!chunk.ok || book_.fd_ < 0 || book_.streamingFailed()) {
         book_.markFailed();
         return;

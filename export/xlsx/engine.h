@@ -49,6 +49,9 @@ public:
     void submitActive();
     // Waits until every submitted chunk is written out.
     void drain();
+    // Waits for the oldest chunk under way and writes it out; false when
+    // none is.
+    bool takeBackOne();
 
     // Chunk log size for a workbook of expectedBytes over `threads` workers.
     static std::size_t chunkBytesFor(std::uint64_t expectedBytes, unsigned threads);

@@ -28,6 +28,9 @@ struct RenderState {
     std::uint32_t row = 0;
 };
 
+// The most XML a byte of log renders to: OpRow as <row r="1048576">.
+constexpr std::uint64_t kMaxXmlPerLogByte = 17;
+
 // Renders log bytes [ops, end) as sheet data XML into out. Rows carry
 // their number; cells do not: each takes the column after the cell before
 // it in its row (the first column A), which the format allows and Excel,

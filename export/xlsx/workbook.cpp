@@ -561,10 +561,10 @@ bool CWorkbook::SaveTo(int fd)
         CreateSheet(L"Sheet1");
     for (auto &s : sheets_)
         s->EndRow();
-    if (engine_) {
+    // The chunks still under way are taken back while the sheet data
+    // before them is stored (writeParts).
+    if (engine_)
         engine_->submitActive();
-        engine_->drain();
-    }
     if (failed_ || !writeParts(fd))
         return false;
     if (callback_)
@@ -609,21 +609,60 @@ bool CWorkbook::writeParts(int fd)
         if (!Deflater::compress(head.data(), head.size(), false, zHead, crcHead) ||
             !Deflater::compress(foot.data(), foot.size(), true, zFoot, crcFoot))
             return false;
-        const std::uint64_t xml = head.size() + s.xmlBytes_ + foot.size();
-        const std::uint64_t z = zHead.size() + s.zBytes_ + zFoot.size();
-        const std::uint32_t crc = crcCombine(crcCombine(crcHead, s.crc_, s.xmlBytes_), crcFoot, foot.size());
+        // A part of less than 4 GiB goes straight into the file, while the
+        // workers still deflate its last chunks: its size is bounded by
+        // the XML its log under way can render to (compressed, stored
+        // blocks at worst: an eighth more and a block's room a chunk).
+        // Beyond the bound, the chunks are waited for and the sizes known.
+        auto fitsDirect = [&] {
+            const std::uint64_t pending = s.pendingLog_ * kMaxXmlPerLogByte;
+            const std::uint64_t xml = head.size() + s.xmlBytes_ + pending + foot.size();
+            const std::uint64_t z = zHead.size() + s.zBytes_ + pending + pending / 8 +
+                                    65536 * std::uint64_t(s.pendingChunks_) + zFoot.size();
+            return xml < 0xFFFFFFFFu && z < 0xFFFFFFFFu;
+        };
+        if (!fitsDirect() && engine_)
+            engine_->drain();
+        if (failed_)
+            return false;
         const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        if (xml < 0xFFFFFFFFu && z < 0xFFFFFFFFu) {
+        if (fitsDirect()) {
             FdStream &out = zip.stream();
             if (!zip.openDirect(name.c_str()) || !out.append(zHead.data(), zHead.size()))
                 return false;
-            for (const auto &extent : s.extents_)
-                if (!out.appendFile(fd_, extent.first, extent.second, block, canceled))
+            // The pieces as they come: `piece` is the first not wholly
+            // copied (the last may still grow), `copied` its bytes copied.
+            std::size_t piece = 0;
+            std::uint64_t copied = 0;
+            for (;;) {
+                while (piece < s.extents_.size()) {
+                    const std::pair<std::uint64_t, std::uint64_t> extent = s.extents_[piece];
+                    if (copied < extent.second &&
+                        !out.appendFile(fd_, extent.first + copied, extent.second - copied, block, canceled))
+                        return false;
+                    copied = extent.second;
+                    if (piece + 1 == s.extents_.size())
+                        break;
+                    ++piece;
+                    copied = 0;
+                }
+                // The oldest chunk under way may be another sheet's (sheets
+                // filled in turns): the chunks are written out in order.
+                if (!s.pendingChunks_)
+                    break;
+                engine_->takeBackOne();
+                if (failed_)
                     return false;
+            }
+            const std::uint64_t xml = head.size() + s.xmlBytes_ + foot.size();
+            const std::uint64_t z = zHead.size() + s.zBytes_ + zFoot.size();
+            const std::uint32_t crc = crcCombine(crcCombine(crcHead, s.crc_, s.xmlBytes_), crcFoot, foot.size());
             if (!out.append(zFoot.data(), zFoot.size()) || !zip.closeDirect(xml, crc, z) || !progress())
                 return false;
             continue;
         }
+        const std::uint64_t xml = head.size() + s.xmlBytes_ + foot.size();
+        const std::uint32_t crc = crcCombine(crcCombine(crcHead, s.crc_, s.xmlBytes_), crcFoot, foot.size());
         if (!zip.open(name.c_str(), true) || !zip.write(zHead.data(), zHead.size()))
             return false;
         for (const auto &extent : s.extents_) {

@@ -93,6 +93,10 @@ private:
     std::uint64_t xmlBytes_ = 0;
     std::uint64_t zBytes_ = 0;
     std::uint32_t crc_ = 0;
+    // Chunks of this sheet handed to the workers and not yet written out,
+    // and their bytes of cell log.
+    std::uint32_t pendingChunks_ = 0;
+    std::uint64_t pendingLog_ = 0;
 };
 
 class CWorkbook {
