@@ -59,11 +59,11 @@ build_sanitized() {
 # blocks on the workers) and the preview's panel of them (its own thread).
 # The worker pool is on: the machine's CPUs size it, and these tests also
 # ask for workers outright.
-tsan_tests='^tst_(pass|cpus|csv|chunkdeflate|xlsxlayer|xlsxwriter|convertfaults|cli|stats|clireport|preview)$'
+tsan_tests='^tst_(pass|cpus|writeback|csv|chunkdeflate|xlsxlayer|xlsxwriter|convertfaults|cli|stats|clireport|preview)$'
 
 build_tsan() {
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUN_TSAN=ON
-    cmake --build build-tsan -j"$(nproc)" --target vorun-convert tst_pass tst_cpus tst_csv tst_chunkdeflate tst_xlsxlayer \
+    cmake --build build-tsan -j"$(nproc)" --target vorun-convert tst_pass tst_cpus tst_writeback tst_csv tst_chunkdeflate tst_xlsxlayer \
         tst_xlsxwriter tst_convertfaults tst_cli \
         tst_stats tst_clireport tst_preview
 }

@@ -8,13 +8,13 @@
 #include "recording/attributes.h"
 #include "recording/swapfileinfo.h"
 #include "export/timefield.h"
+#include "system/workerpool.h"
 
 #include <QCoreApplication>
 #include <QFileDevice>
 #include <QIODevice>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 
 namespace vorun {
 
@@ -208,6 +208,7 @@ ErrorCode CsvSink::begin(const PassContext &ctx)
     line_.baseMs = ctx.baseMs;
     if (auto *file = qobject_cast<QFileDevice *>(&out_))
         fd_ = file->handle();
+    writeback_.attach(fd_, workersPerConversion() > 0);
     // Without a start time (a recording before version 2 in a batch) there
     // is no date: the stamps are written in seconds, as in relative time.
     if (line_.format == TimeFormat::DateTime && line_.baseNull) {
@@ -299,7 +300,9 @@ ErrorCode CsvSink::writeText(const char *data, std::size_t n, qint64 roundedToZe
 
 ErrorCode CsvSink::finish()
 {
-    return flush() ? NoError : FailedToWrite;
+    const bool ok = flush();
+    writeback_.stop();
+    return ok ? NoError : FailedToWrite;
 }
 
 bool CsvSink::flush()
@@ -320,8 +323,8 @@ bool CsvSink::writeOut(const char *start, qint64 n)
     // the writeback of each finished stretch now lets the disk work while
     // the walk formats the next one, so that the final sync waits for little.
     written_ += n;
-    if (fd_ >= 0 && written_ - writebackFrom_ >= kWritebackBytes) {
-        ::sync_file_range(fd_, writebackFrom_, written_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+    if (written_ - writebackFrom_ >= kWritebackBytes) {
+        writeback_.written(written_);
         writebackFrom_ = written_;
     }
     return true;

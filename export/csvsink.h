@@ -7,6 +7,7 @@
 #include "export/timefield.h"
 #include "recording/attributes.h"
 #include "recording/pass.h"
+#include "system/writeback.h"
 
 #include <QByteArray>
 #include <memory>
@@ -99,6 +100,7 @@ private:
     int fd_ = -1; // the output's descriptor when it is a file
     qint64 written_ = 0;
     qint64 writebackFrom_ = 0;
+    Writeback writeback_;
     static constexpr qint64 kWritebackBytes = 16 << 20;
 };
 

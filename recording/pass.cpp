@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <cerrno>
+#include <unistd.h>
 
 namespace vorun {
 
@@ -131,12 +133,32 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
     return result;
 }
 
-// One block of records on its way through a worker: the worker copies
-// them out of the mapping (guarded, as every read of it), cuts them at the
-// stop rule and formats them.
+// n bytes of the file from offset on; false when fewer could be read (a
+// recording cut short while it is converted).
+bool readAt(int fd, qint64 offset, unsigned char *dst, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, dst, n, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        dst += got;
+        offset += got;
+        n -= std::size_t(got);
+    }
+    return true;
+}
+
+// One block of records on its way through a worker: the worker reads them
+// from the recording, cuts them at the stop rule and formats them. The
+// blocks are read with pread rather than copied out of the mapping: the
+// bytes come straight from the page cache, with no page faults to map them
+// and no pages to hand back behind the walk.
 struct BlockJob : PoolJob {
     std::unique_ptr<BlockFormatter> formatter;
-    const uchar *source = nullptr;
+    int fd = -1;          // the recording, read with pread at offset
+    qint64 offset = 0;
     const ChannelChoice *choice = nullptr;
     std::size_t recordBytes = 0;
     double duration = 0.0;
@@ -158,7 +180,7 @@ struct BlockJob : PoolJob {
         cut = false;
         try {
             records.resize(std::size_t(count) * recordBytes);
-            readFailed = !copyFromMapping(records.data(), source, records.size());
+            readFailed = !readAt(fd, offset, records.data(), records.size());
             if (readFailed)
                 return;
             std::size_t bytes = recordBytes;
@@ -193,7 +215,7 @@ BlockWalk g_blockWalk;
 // same time, and their text is written here in record order. A cancel seen
 // after a block was written stops the walk there; blocks still under way
 // are dropped, as are those after the block the stop rule cut.
-PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double duration, RecordSink &sink,
+PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double duration, RecordSink &sink,
                       ConversionMonitor *monitor, const BlockWalk &plan, unsigned workers,
                       std::unique_ptr<BlockFormatter> first, const ChannelChoice &choice)
 {
@@ -205,7 +227,6 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
     bool stop = monitor && monitor->canceled();
     bool dropped = false; // text of a record was not written after a cancel
     ErrorCode error = NoError;
-    qint64 releasedUpTo = 0;
     qint64 i = 0;
     qint64 written = 0; // records whose text is out
     qint64 stampStop = -1;
@@ -250,12 +271,6 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
             monitor->progress(last / kProgressEvery * kProgressEvery, count);
             stop = monitor->canceled();
         }
-        // Pages of the span behind the output go back to the system.
-        const qint64 done = (last + 1) * rs;
-        if (done - releasedUpTo >= kReleaseEvery) {
-            releasePages(spanData + releasedUpTo, spanData + done);
-            releasedUpTo = done;
-        }
         return true;
     };
 
@@ -283,7 +298,8 @@ PassResult walkBlocks(const uchar *spanData, qint64 rs, qint64 count, double dur
         // is submitted: the walk goes on by the count it handed out.
         const qint64 handed = qMin(blockRecords, count - i);
         job->count = handed;
-        job->source = spanData + i * rs;
+        job->fd = fd;
+        job->offset = spanOffset + i * rs;
         queue.submit(job);
         i += handed;
         while (writeOldest(queue.pending() >= maxJobs)) {
@@ -427,8 +443,8 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
     if (inBlocks && state.span.recordCount >= plan.minRecords && sink.recordsPerRow() <= plan.blockRecords)
         formatter = sink.blockFormatter();
     PassResult result = formatter
-        ? walkBlocks(spanData, rs, state.span.recordCount, state.duration, sink, monitor, plan, workers,
-                     std::move(formatter), choice)
+        ? walkBlocks(file.handle(), state.span.startOffset, rs, state.span.recordCount, state.duration, sink,
+                     monitor, plan, workers, std::move(formatter), choice)
         : walk(spanData, rs, state.span.recordCount, state.duration, sink, monitor, choice);
     if (result.ok && result.records == 0)
         return failed(EmptyRange);
