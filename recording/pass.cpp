@@ -220,7 +220,9 @@ PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double
                       std::unique_ptr<BlockFormatter> first, const ChannelChoice &choice)
 {
     std::vector<std::unique_ptr<BlockJob>> jobs; // outlives the queue, which waits for them
-    OrderedJobs queue(workers);
+    // A block takes a fraction of a millisecond: while this thread waits
+    // for the oldest, it formats blocks no worker has taken up.
+    OrderedJobs queue(workers, true);
     // Workers and a block for each on its way in and out.
     const std::size_t maxJobs = std::min<std::size_t>(queue.limit(), queue.workers() + 2);
     std::vector<BlockJob *> idle;

@@ -46,6 +46,20 @@ public:
         available_.notify_one();
     }
 
+    // Takes back the first job of `owner` that no thread has started; null
+    // when there is none. mutex held.
+    PoolJob *withdraw(const OrderedJobs *owner)
+    {
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            if ((*it)->owner_ == owner) {
+                PoolJob *job = *it;
+                queue_.erase(it);
+                return job;
+            }
+        }
+        return nullptr;
+    }
+
     ~WorkerPool()
     {
         {
@@ -83,8 +97,9 @@ private:
     bool stopping_ = false;
 };
 
-OrderedJobs::OrderedJobs(unsigned workers)
+OrderedJobs::OrderedJobs(unsigned workers, bool helps)
     : workers_(workers)
+    , helps_(helps)
 {
     if (!workers_)
         return;
@@ -124,10 +139,21 @@ PoolJob *OrderedJobs::takeOldest(bool wait)
     if (workers_) {
         WorkerPool &pool = WorkerPool::instance();
         std::unique_lock<std::mutex> lock(pool.mutex);
-        if (!job->done_) {
-            if (!wait)
-                return nullptr;
-            finished_.wait(lock, [job] { return job->done_; });
+        if (!job->done_ && !wait)
+            return nullptr;
+        // While the oldest runs, a client that helps runs its jobs that no
+        // worker has started yet rather than wait: with as many threads as
+        // CPUs, the one that hands out the jobs would otherwise leave its
+        // CPU idle.
+        while (!job->done_) {
+            if (PoolJob *waiting = helps_ ? pool.withdraw(this) : nullptr) {
+                lock.unlock();
+                waiting->run();
+                lock.lock();
+                waiting->done_ = true;
+            } else {
+                finished_.wait(lock, [job] { return job->done_; });
+            }
         }
     }
     pending_.pop_front();

@@ -16,8 +16,9 @@ class OrderedJobs;
 class PoolJob {
 public:
     virtual ~PoolJob() = default;
-    // Runs on a worker thread, or on the submitting thread when the
-    // OrderedJobs has no workers. Must not throw.
+    // Runs on a worker thread, or on the submitting thread (when the
+    // OrderedJobs has no workers, or helps while it waits for an earlier
+    // job). Must not throw.
     virtual void run() = 0;
 
 private:
@@ -34,7 +35,12 @@ public:
     // workers: how many of the pool's threads this client may keep busy
     // (the pool grows to at least that many); 0 runs each job inline in
     // submit().
-    explicit OrderedJobs(unsigned workers);
+    //
+    // helps: the thread that waits for the oldest job runs the client's
+    // jobs still queued meanwhile, for clients whose jobs are short (a
+    // long one taken up just before the oldest is done holds its result
+    // back).
+    explicit OrderedJobs(unsigned workers, bool helps = false);
     // Waits for the jobs still under way; they are not taken back.
     ~OrderedJobs();
     OrderedJobs(const OrderedJobs &) = delete;
@@ -49,11 +55,14 @@ public:
     void submit(PoolJob *job);
     // The oldest job once it has run, then no longer pending; null when
     // nothing is pending, or when wait is false and the oldest still runs.
+    // A client that helps runs its jobs that no worker has started yet
+    // while it waits.
     PoolJob *takeOldest(bool wait);
 
 private:
     friend class WorkerPool;
     unsigned workers_;
+    bool helps_;
     std::deque<PoolJob *> pending_;
     std::condition_variable finished_;
 };

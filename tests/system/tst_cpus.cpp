@@ -1,13 +1,16 @@
 // The CPU count every pool sizes itself by: the affinity mask and the
-// control group's CPU quota, read from fake /proc and /sys trees.
+// control group's CPU quota, read from fake /proc and /sys trees; and the
+// pool's client that helps while it waits.
 
 #include "system/cpus.h"
+#include "system/workerpool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <sched.h>
 #include <thread>
 
@@ -166,6 +169,50 @@ private Q_SLOTS:
         QCOMPARE(pinned, 1u);
         QCOMPARE(usable, 1u);
         QCOMPARE(affinityCpus(), unsigned(CPU_COUNT(&all)));
+    }
+
+    // A client that helps runs its queued jobs on its own thread while the
+    // oldest runs on a worker (here the oldest waits for the last of them,
+    // so that waiting alone would never end), and still takes every job
+    // back in the order it handed them over.
+    void helpsWhileWaiting()
+    {
+        struct Job : PoolJob {
+            std::atomic<bool> *started = nullptr, *lastRan = nullptr;
+            bool waitsForLast = false, last = false;
+            std::thread::id ranOn;
+            void run() override
+            {
+                ranOn = std::this_thread::get_id();
+                if (started)
+                    started->store(true);
+                if (waitsForLast)
+                    while (!lastRan->load())
+                        std::this_thread::yield();
+                if (last)
+                    lastRan->store(true);
+            }
+        };
+        std::atomic<bool> started{false}, lastRan{false};
+        Job jobs[3];
+        jobs[0].started = &started;
+        jobs[0].waitsForLast = true;
+        jobs[0].lastRan = jobs[2].lastRan = &lastRan;
+        jobs[2].last = true;
+        OrderedJobs queue(1, true); // the process's pool: one thread, this test's alone
+        if (queue.workers() == 0)
+            QSKIP("no worker thread could be started");
+        queue.submit(&jobs[0]);
+        while (!started.load()) // the worker holds the oldest
+            std::this_thread::yield();
+        queue.submit(&jobs[1]);
+        queue.submit(&jobs[2]);
+        for (Job &job : jobs)
+            QCOMPARE(static_cast<Job *>(queue.takeOldest(true)), &job);
+        QVERIFY(queue.takeOldest(true) == nullptr);
+        QVERIFY(jobs[0].ranOn != std::this_thread::get_id());
+        QVERIFY(jobs[1].ranOn == std::this_thread::get_id());
+        QVERIFY(jobs[2].ranOn == std::this_thread::get_id());
     }
 };
 
