@@ -1,5 +1,6 @@
 #include "export/xlsx/engine.h"
 
+#include "export/xlsx/rowdeflate.h"
 #include "export/xlsx/workbook.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ void chunkToCache(Chunk *chunk)
 // A worker's scratch: lives as long as its thread.
 struct Scratch {
     Deflater deflater;
+    RowDeflater rows;
     std::vector<char> xml = std::vector<char>(kXmlBuffer);
 };
 } // namespace
@@ -74,6 +76,15 @@ void Chunk::run()
 {
     static thread_local Scratch scratch;
     deflated.clear();
+    const unsigned char *begin = ops.data(), *end = begin + ops.size();
+    if (deflatesAsRendered(begin, end)) {
+        try {
+            ok = scratch.rows.deflate(begin, end, start, deflated, crc, xmlBytes);
+        } catch (...) {
+            ok = false;
+        }
+        return;
+    }
     try {
         scratch.deflater.begin(deflated, false);
         DrainContext ctx{&scratch.deflater, true};

@@ -3,6 +3,7 @@
 // and saves that fail without leaving anything behind.
 
 #include "export/xlsx/parts.h"
+#include "export/xlsx/rowdeflate.h"
 #include "export/xlsx/sheetxml.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsx/xmltext.h"
@@ -25,6 +26,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 using namespace SimpleXlsx;
 
@@ -44,6 +46,64 @@ std::string column(std::uint32_t c)
 {
     char text[8];
     return std::string(text, detail::writeColumn(text, c));
+}
+
+// A cell log as the worksheets write it.
+struct Log {
+    std::vector<unsigned char> ops;
+    void op(detail::Op o) { ops.push_back(o); }
+    void value(double v)
+    {
+        const auto *b = reinterpret_cast<const unsigned char *>(&v);
+        ops.insert(ops.end(), b, b + 8);
+    }
+    void numbers(const std::vector<double> &v)
+    {
+        for (std::size_t at = 0; at < v.size(); at += 255) {
+            const std::size_t k = std::min<std::size_t>(255, v.size() - at);
+            op(detail::OpNumbers);
+            ops.push_back(static_cast<unsigned char>(k));
+            for (std::size_t i = 0; i < k; ++i)
+                value(v[at + i]);
+        }
+    }
+};
+
+std::string rendered(const Log &log, detail::RenderState start)
+{
+    std::string xml;
+    char buffer[4096];
+    detail::XmlOut out(buffer, sizeof buffer,
+                       [](void *ctx, const char *d, std::size_t n) { static_cast<std::string *>(ctx)->append(d, n); },
+                       &xml);
+    detail::renderRows(log.ops.data(), log.ops.data() + log.ops.size(), start, out);
+    out.flush();
+    return xml;
+}
+
+// Raw deflate data inflated; the piece ends without the final block, so
+// one (fixed codes, only the end) is added.
+std::string inflated(const detail::ByteBuffer &z, bool *ok)
+{
+    std::vector<unsigned char> in(z.data(), z.data() + z.size());
+    in.push_back(0x03);
+    in.push_back(0x00);
+    z_stream s{};
+    *ok = inflateInit2(&s, -15) == Z_OK;
+    std::string out;
+    std::vector<char> chunk(1 << 16);
+    s.next_in = in.data();
+    s.avail_in = uInt(in.size());
+    int r = Z_OK;
+    while (*ok && r == Z_OK) {
+        s.next_out = reinterpret_cast<Bytef *>(chunk.data());
+        s.avail_out = uInt(chunk.size());
+        r = inflate(&s, Z_NO_FLUSH);
+        out.append(chunk.data(), chunk.size() - s.avail_out);
+    }
+    *ok = *ok && r == Z_STREAM_END && s.avail_in == 0;
+    inflateEnd(&s);
+    return out;
 }
 
 QString sheetXmlFor(const QByteArray &rows, const char *dimension, const QByteArray &cols = QByteArray())
@@ -280,6 +340,94 @@ private Q_SLOTS:
             QVERIFY(check(-double(rng.generate64() >> rng.bounded(1, 64))));
             QVERIFY(check(double(rng.bounded(1, 100000)) * std::pow(10.0, int(rng.bounded(0, 24)))));
         }
+    }
+
+    // Rows of numbers deflated as they are rendered inflate to the XML
+    // renderRows writes, with its CRC and length: copies of markup and of
+    // fields of the row before (within and past the tracked columns, the
+    // window and the longest copy), error cells, styles, heights, row
+    // numbers that gain a digit, blocks after blocks.
+    void rowsDeflatedAsRendered_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<uint>("startRow");
+        QTest::newRow("recording") << 0 << 20000 << 4 << 0u;
+        QTest::newRow("row numbers gain digits") << 0 << 30 << 3 << 9985u;
+        QTest::newRow("wide rows") << 0 << 40 << 2500 << 7u; // past the window
+        QTest::newRow("repeated values") << 1 << 3000 << 20 << 0u;
+        QTest::newRow("errors and styles") << 2 << 3000 << 6 << 100u;
+        QTest::newRow("heights") << 3 << 500 << 2 << 0u;
+        QTest::newRow("no rows") << 0 << 0 << 0 << 0u;
+    }
+    void rowsDeflatedAsRendered()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QFETCH(int, cells);
+        QFETCH(uint, startRow);
+        QRandomGenerator rng(7);
+        Log log;
+        for (int r = 0; r < rows; ++r) {
+            if (kind == 3) {
+                log.op(detail::OpRowHeight);
+                log.value(r % 3 ? 12.75 + r : -1.0);
+            } else {
+                log.op(detail::OpRow);
+            }
+            std::vector<double> v(static_cast<std::size_t>(cells));
+            for (int c = 0; c < cells; ++c) {
+                const double x = kind == 1 ? double(rng.bounded(3)) * 0.125 : (rng.generateDouble() - 0.5) * std::pow(10.0, c % 7 - 3);
+                v[std::size_t(c)] = c == 0 ? (startRow + r) * 1e-4 : x;
+            }
+            if (kind == 2) {
+                for (int c = 0; c < cells; ++c) {
+                    log.op(detail::OpStyledNumber);
+                    log.ops.push_back(static_cast<unsigned char>(c % 3 == 0 ? 1 : c % 3 == 1 ? 0 : 200));
+                    log.value(c == 4 ? std::nan("") : c == 5 && r % 2 ? -std::numeric_limits<double>::infinity() : v[std::size_t(c)]);
+                }
+                log.op(detail::OpNumber);
+                log.value(r % 5 ? std::nan("") : 1.5);
+                log.numbers(std::vector<double>(40, std::nan(""))); // markup longer than one copy
+            } else {
+                log.numbers(v);
+            }
+            log.op(detail::OpRowEnd);
+        }
+        QVERIFY(detail::deflatesAsRendered(log.ops.data(), log.ops.data() + log.ops.size()));
+        detail::RenderState start;
+        start.row = startRow;
+        const std::string want = rendered(log, start);
+        detail::RowDeflater deflater;
+        detail::ByteBuffer z;
+        std::uint32_t crc = 0;
+        std::uint64_t bytes = 0;
+        QVERIFY(deflater.deflate(log.ops.data(), log.ops.data() + log.ops.size(), start, z, crc, bytes));
+        bool ok = false;
+        const std::string got = inflated(z, &ok);
+        QVERIFY(ok);
+        QVERIFY(got == want);
+        QCOMPARE(bytes, std::uint64_t(want.size()));
+        QCOMPARE(crc, std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(want.data()), uInt(want.size()))));
+        if (kind == 0 && rows >= 20000) // the copies do their part
+            QVERIFY(z.size() < want.size() / 3);
+        // The same deflater again gives the same bytes: nothing carries over.
+        detail::ByteBuffer again;
+        QVERIFY(deflater.deflate(log.ops.data(), log.ops.data() + log.ops.size(), start, again, crc, bytes));
+        QVERIFY(again.size() == z.size() && std::memcmp(again.data(), z.data(), z.size()) == 0);
+    }
+
+    void textIsSearched()
+    {
+        Log log;
+        log.op(detail::OpRow);
+        log.op(detail::OpText);
+        const std::uint32_t n = 1;
+        log.ops.insert(log.ops.end(), reinterpret_cast<const unsigned char *>(&n), reinterpret_cast<const unsigned char *>(&n) + 4);
+        log.ops.push_back('x');
+        log.op(detail::OpRowEnd);
+        QVERIFY(!detail::deflatesAsRendered(log.ops.data(), log.ops.data() + log.ops.size()));
     }
 
     void escaping_data()
