@@ -116,7 +116,10 @@ def test_cancel_keeps_the_earlier_output(recording, tmp_path, how):
 
 
 CHILD = """
-import sys, vorun
+import os, sys, vorun
+# On one CPU the conversion outlasts several of the module's polls (100 ms
+# apart), however fast the workers of the machine would make it.
+os.sched_setaffinity(0, [min(os.sched_getaffinity(0))])
 def progress(done, total):
     if done == 0:
         print("started", flush=True)
