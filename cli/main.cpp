@@ -156,6 +156,9 @@ struct Batch {
     }
 };
 
+// The plot module, loaded when the run has --plot.
+const PlotModule *g_plotModule = nullptr;
+
 // --plot: the one recording of the plan drawn into the image.
 int plotOne(const CliOptions &cli, const vorun::RunPlan &plan)
 {
@@ -171,7 +174,7 @@ int plotOne(const CliOptions &cli, const vorun::RunPlan &plan)
     }
     TerminalProgress progress(QFileInfo(file.recording).fileName(), !cli.quiet);
     QString detail;
-    const int code = plotRecording(file.recording, cli.attributes, cli.plot, cli.plotSize, &progress, detail);
+    const int code = g_plotModule->plotRecording(file.recording, cli.attributes, cli.plot, cli.plotSize, &progress, detail);
     progress.done();
     if (TerminalProgress::interrupted())
         return kExitSignalBase + TerminalProgress::interruptSignal();
@@ -443,7 +446,16 @@ int main(int argc, char *argv[])
     bool plot = false;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
         plot = plot || std::strcmp(argv[i], "--plot") == 0 || std::strncmp(argv[i], "--plot=", 7) == 0;
-    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, plot);
+    if (plot) {
+        QString problem;
+        g_plotModule = loadPlotModule(problem);
+        if (!g_plotModule) {
+            std::fprintf(stderr, "vorun-convert: --plot: %s\n", problem.toLocal8Bit().constData());
+            return kExitFailed;
+        }
+    }
+    const std::unique_ptr<QCoreApplication> app =
+        g_plotModule ? g_plotModule->makeApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
 
     std::signal(SIGPIPE, SIG_IGN);
     // A file size limit (ulimit -f) fails the write that meets it (EFBIG)

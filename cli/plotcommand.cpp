@@ -8,10 +8,10 @@
 
 #include <cstdio>
 
-std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool plot)
+namespace {
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 {
-    if (!plot)
-        return std::make_unique<QCoreApplication>(argc, argv);
     // The image is drawn off screen whether or not a display is there. The
     // platform's complaint about a missing runtime folder (a login without
     // a session) concerns windows this run never opens.
@@ -54,4 +54,12 @@ int plotRecording(const QString &recording, const Attributes &options, const QSt
     if (!plot.showSpan(t0, t1))
         return vorun::FailedToRead;
     return plot.saveImage(image, size);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const PlotModule *vorunPlotModule()
+{
+    static const PlotModule module{makeApplication, plotRecording};
+    return &module;
 }

@@ -1,4 +1,5 @@
-# `cmake --install` lays out bin/ (cli/, app/), share/applications and
+# `cmake --install` lays out bin/ (cli/, app/), the plot module of
+# vorun-convert in lib/<arch>/vorun-converter (cli/), share/applications and
 # share/icons (res/) and share/vorun-converter/translations (translations/),
 # and the Python module (python/) in the interpreter's dist-packages;
 # `cpack -G DEB` wraps the first in the package vorun-converter and the

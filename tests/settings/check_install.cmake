@@ -8,6 +8,7 @@ endif()
 set(expected
     bin/vorun-convert
     bin/vorun-converter
+    ${LIBDIR}/vorun-converter/vorun-plot.so
     share/vorun-converter/translations/vorun-converter_ru.qm
     share/vorun-converter/translations/vorun-converter_uk.qm
     share/applications/vorun-converter.desktop
@@ -25,3 +26,10 @@ foreach(line "Exec=vorun-converter" "Icon=vorun-converter" "Categories=Science;U
         message(FATAL_ERROR "the desktop entry lacks ${line}")
     endif()
 endforeach()
+# The installed vorun-convert finds its plot module (it loads it for --plot
+# before it reads the rest of the command line).
+execute_process(COMMAND ${PREFIX}/bin/vorun-convert --plot unused.png --version
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the installed vorun-convert --plot fails (${rc}): ${err}")
+endif()
