@@ -85,9 +85,9 @@ char *writeNumber(char *out, double v)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    char *p = out;
-    if (bits >> 63)
-        *p++ = '-';
+    // The sign without a branch: the signs of readings change at random.
+    *out = '-';
+    char *p = out + (bits >> 63);
     const auto decimal = fmt::detail::dragonbox::to_decimal(v); // of |v|
     const std::uint64_t m = decimal.significand;                // below 10^17
     const int e = decimal.exponent;
@@ -95,45 +95,50 @@ char *writeNumber(char *out, double v)
         *p++ = '0';
         return p;
     }
-    // The 17 digits of m with leading zeros, then room for copies of 24.
+    // Four zeros, then the 17 digits of m with leading zeros, then room for
+    // copies of 24.
     char buffer[48];
+    std::memcpy(buffer, "0000", 4);
     const std::uint64_t low = m % 100000000;
     const std::uint64_t rest = m / 100000000;
-    buffer[0] = char('0' + rest / 100000000);
+    buffer[4] = char('0' + rest / 100000000);
     const std::uint64_t middle = eightDigits(std::uint32_t(rest % 100000000));
     const std::uint64_t last = eightDigits(std::uint32_t(low));
-    std::memcpy(buffer + 1, &middle, 8);
-    std::memcpy(buffer + 9, &last, 8);
+    std::memcpy(buffer + 5, &middle, 8);
+    std::memcpy(buffer + 13, &last, 8);
+    char *const end = buffer + 21;
     const int n = digitCount(m);
-    const char *digits = buffer + 17 - n;
+    const char *digits = end - n;
 
     const int x = n - 1 + e; // the exponent of the first digit
     const int ax = x < 0 ? -x : x;
     const int scientific = n + (n > 1 ? 1 : 0) + 2 + (ax >= 100 ? 3 : 2);
     const int fixed = e >= 0 ? n + e : x >= 0 ? n + 1 : n + 1 - x;
     if (fixed <= scientific) {
-        if (e > 0) {
-            // A whole number: below 10^15 it is the digits and zeros (at
-            // most five, as it is the shorter form); above, to_chars writes
-            // its exact digits.
-            if (n + e > 15)
-                return writeNumberSlowly(out, v);
-            std::memcpy(p, digits, 16);
-            std::memcpy(p + n, "00000000", 8);
-            return p + n + e;
+        if (e < 0) {
+            // Digits, point, digits; below 1 the digits after the zeros
+            // before them ("0.", at most three zeros, as it is the shorter
+            // form): the same layout, without a branch on the magnitude.
+            const int zeros = x < 0 ? -x : 0;
+            const int k = n + zeros, point = x + zeros;
+            const char *d = end - k;
+            std::memcpy(p, d, 24);
+            std::memcpy(p + point + 2, d + point + 1, 20); // -e digits, at most n + 3
+            p[point + 1] = '.';
+            return p + k + 1;
         }
-        if (x >= 0) { // e < 0: digits, point, digits; e == 0: the digits
+        if (e == 0) {
             std::memcpy(p, digits, 24);
-            if (e == 0)
-                return p + n;
-            std::memcpy(p + x + 2, digits + x + 1, 16);
-            p[x + 1] = '.';
-            return p + n + 1;
+            return p + n;
         }
-        // "0.", at most three zeros (as it is the shorter form), the digits
-        std::memcpy(p, "0.000000", 8);
-        std::memcpy(p + 1 - x, digits, 24);
-        return p + n + 1 - x;
+        // A whole number: below 10^15 it is the digits and zeros (at most
+        // five, as it is the shorter form); above, to_chars writes its
+        // exact digits.
+        if (n + e > 15)
+            return writeNumberSlowly(out, v);
+        std::memcpy(p, digits, 16);
+        std::memcpy(p + n, "00000000", 8);
+        return p + n + e;
     }
     p[0] = digits[0];
     p[1] = '.';
