@@ -67,6 +67,7 @@ for pin in $pins; do
     printf 'CSV, %s CPUs: ours %.3f s; fprintf %.3f s (%.1fx), toolkit %.3f s (%.1fx); dd %.3f s (ours %.2fx of it); load %s\n' \
         "$name" "$ours" "$pf" "$(ratio "$pf" "$ours")" "$qt" "$(ratio "$qt" "$ours")" "$dd" "$(ratio "$ours" "$dd")" "$l"
     beside "CSV ($name)" "$ours" "$cpus" "$rec"
+    mkdir -p "$out/exact"
     if "$convert" --quiet --digits exact --output-dir "$out/exact" "$rec" >/dev/null 2>&1; then
         ex=$(timed "--digits exact ($name)" "$runs" "$cpus" "$convert" --quiet --digits exact --output-dir "$out/exact" "$rec")
         exdd=$(timed "dd of exact ($name)" "$runs" "$cpus" dd if="$out/exact/speed300.csv" of="$out/copy" bs=1M conv=fdatasync status=none)

@@ -47,7 +47,7 @@ public:
         // The usual lines (time stamps in seconds, four decimals, a
         // separator of one or two bytes) are the cells of a table of
         // doubles laid end to end, formatted many at a time.
-        cells_ = line.format == TimeFormat::Relative && line.timeDigits == 4 && line.digits == 4 && line.sepLen <= 2;
+        cells_ = CsvLine::cellsAtOnce(line);
         table_.perLine = 1 + line.values;
         table_.mark = line.mark;
         std::memcpy(table_.sep, line.sep, 2);
@@ -208,7 +208,9 @@ ErrorCode CsvSink::begin(const PassContext &ctx)
     line_.baseMs = ctx.baseMs;
     if (auto *file = qobject_cast<QFileDevice *>(&out_))
         fd_ = file->handle();
-    writeback_.attach(fd_, workersPerConversion() > 0);
+    // The writeback on a thread of its own where a CPU is left beside the
+    // block workers; otherwise it would only take theirs.
+    writeback_.attach(fd_, workersPerConversion() > maxBlockWorkers());
     // Without a start time (a recording before version 2 in a batch) there
     // is no date: the stamps are written in seconds, as in relative time.
     if (line_.format == TimeFormat::DateTime && line_.baseNull) {

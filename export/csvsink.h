@@ -43,6 +43,12 @@ struct CsvLine {
         return (values + 1) * (kMaxNumberChars + 4) + qMax(kMaxTimeFieldChars, kMaxDateTimeChars) + 1;
     }
     void setDigits(int valueDigits);
+    // Whether lines of these options are cells of a table of doubles laid
+    // end to end, formatted many at a time (writeFixed4Cells).
+    static bool cellsAtOnce(const CsvLine &line)
+    {
+        return line.format == TimeFormat::Relative && line.timeDigits == 4 && line.digits == 4 && line.sepLen <= 2;
+    }
     // Writes the line of cells (time stamp, then the values) at p, which
     // has room for maxBytes(values), and returns its end.
     char *write(const double *cells, char *p);
@@ -56,6 +62,12 @@ public:
     ErrorCode record(const double *cells) override;
     ErrorCode finish() override;
     std::unique_ptr<BlockFormatter> blockFormatter() override;
+    // Every digit takes some ten times the time of four decimals a value:
+    // more workers keep up with the writing.
+    unsigned maxBlockWorkers() const override { return line_.digits == kExactDigits ? 12 : 4; }
+    // The usual lines (time in seconds, four decimals, a short separator),
+    // formatted many cells at a time.
+    bool quickBlocks() const override { return CsvLine::cellsAtOnce(line_); }
     ErrorCode writeText(const char *data, std::size_t n, qint64 roundedToZero) override;
 
     // The non-zero values written as zero so far (fixed decimals too few

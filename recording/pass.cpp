@@ -220,9 +220,10 @@ PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double
                       std::unique_ptr<BlockFormatter> first, const ChannelChoice &choice)
 {
     std::vector<std::unique_ptr<BlockJob>> jobs; // outlives the queue, which waits for them
-    // A block takes a fraction of a millisecond: while this thread waits
-    // for the oldest, it formats blocks no worker has taken up.
-    OrderedJobs queue(workers, true);
+    // With a worker for every CPU this thread's CPU is one of theirs: while
+    // it waits for the oldest of the sink's quick blocks, it formats those
+    // no worker has taken up. With CPUs to spare it only waits.
+    OrderedJobs queue(workers, sink.quickBlocks() && workers >= workersPerConversion());
     // Workers and a block for each on its way in and out.
     const std::size_t maxJobs = std::min<std::size_t>(queue.limit(), queue.workers() + 2);
     std::vector<BlockJob *> idle;

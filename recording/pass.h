@@ -127,6 +127,11 @@ public:
     // only contend for CPUs and memory; a sink whose blocks leave next to
     // nothing to write (the figures of a range) may take every worker.
     virtual unsigned maxBlockWorkers() const { return 4; }
+    // A sink whose blocks take a fraction of a millisecond to format: with
+    // a worker for every CPU, the pass's thread formats blocks itself while
+    // it waits for the oldest. A long block taken up so would hold the
+    // writing back while the workers run out of room for more.
+    virtual bool quickBlocks() const { return false; }
 
     // A sink whose output is text made of records alone (it never ends the
     // walk itself) may have long recordings formatted in blocks on the
