@@ -363,8 +363,8 @@ struct RowDeflater::State {
         bool sent = false;
         if (index < kTrackedFields && markupLen <= kMaxTrackedMarkup && n <= kMaxFieldText) {
             Field &f = fields[index];
-            if (f.valid && f.markupLen == markupLen && at - f.at <= kMaxDistance &&
-                sameBytes(f.markup, markup(), markupLen)) {
+            const bool sameMarkup = f.valid && f.markupLen == markupLen && sameBytes(f.markup, markup(), markupLen);
+            if (sameMarkup && at - f.at <= kMaxDistance) {
                 const std::size_t limit = std::min<std::size_t>(n, f.textLen);
                 std::size_t same = 0;
                 while (same < limit) {
@@ -389,9 +389,11 @@ struct RowDeflater::State {
                     }
                 }
             }
-            f.valid = true;
-            f.markupLen = std::uint8_t(markupLen);
-            std::memcpy(f.markup, markup(), kMaxTrackedMarkup);
+            if (!sameMarkup) {
+                f.valid = true;
+                f.markupLen = std::uint8_t(markupLen);
+                std::memcpy(f.markup, markup(), kMaxTrackedMarkup);
+            }
             f.textLen = std::uint8_t(n);
             std::memcpy(f.text, p, kMaxFieldText);
             f.at = at;
