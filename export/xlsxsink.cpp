@@ -191,12 +191,14 @@ ErrorCode XlsxSink::record(const double *cells)
         startSheetAt(cells[0], &until);
     }
     SimpleXlsx::CWorksheet *s = sheet_;
+    if (format_ == TimeFormat::Relative) { // the time is the first number
+        s->AddRow(cells, std::uint32_t(values_) + 1);
+        return workbook_.streamingFailed() ? FailedToWrite : NoError;
+    }
     s->BeginRow(0);
     switch (format_) {
-    case TimeFormat::Relative: // the time is the first number
-        s->AddNumbers(cells, std::uint32_t(values_) + 1);
-        s->EndRow();
-        return workbook_.streamingFailed() ? FailedToWrite : NoError;
+    case TimeFormat::Relative:
+        break;
     case TimeFormat::Absolute: {
         char *end = writeTimeField(text_, cells[0], baseMs_, baseNull_, width_);
         *end = '\0';

@@ -142,6 +142,36 @@ void CWorksheet::AddNumbers(const double *values, std::uint32_t n)
     lastCellRow_ = rows_;
 }
 
+void CWorksheet::AddRow(const double *values, std::uint32_t n)
+{
+    // The usual row in one piece of the log: the sheet being filled with
+    // room for it, no row open, a row and a few cells within the limits.
+    const std::size_t bytes = 4 + 8 * std::size_t(n);
+    if (book_.active_ != this || inRow_ || book_.failed_ || rows_ >= book_.rowLimit_ || n == 0 || n > 4 ||
+        std::size_t(end_ - pos_) < bytes) {
+        BeginRow(0);
+        AddNumbers(values, n);
+        EndRow();
+        return;
+    }
+    unsigned char *p = pos_;
+    p[0] = OpRow;
+    p[1] = OpNumbers;
+    p[2] = static_cast<unsigned char>(n);
+    switch (n) { // copies of a fixed size, as in AddNumbers
+    case 1: std::memcpy(p + 3, values, 8); break;
+    case 2: std::memcpy(p + 3, values, 16); break;
+    case 3: std::memcpy(p + 3, values, 24); break;
+    default: std::memcpy(p + 3, values, 32); break;
+    }
+    p[3 + 8 * std::size_t(n)] = OpRowEnd;
+    pos_ = p + bytes;
+    ++rows_;
+    if (n > maxCols_)
+        maxCols_ = n;
+    lastCellRow_ = rows_;
+}
+
 void CWorksheet::AddCell(const char *text, unsigned long /*style*/)
 {
     if (!startCell())

@@ -55,6 +55,9 @@ public:
     // n numeric cells of the default style, as n calls of AddCell(value)
     // with one check of the row and the room for all.
     void AddNumbers(const double *values, std::uint32_t n);
+    // A whole row of n numeric cells of the default style, as BeginRow(),
+    // AddNumbers(values, n) and EndRow().
+    void AddRow(const double *values, std::uint32_t n);
     void EndRow();
 
     // The width of a column (0-based) in characters, for columns whose

@@ -499,6 +499,9 @@ private Q_SLOTS:
             for (std::size_t k = 0; k < many.size(); ++k)
                 many[k] = double(k);
             s->AddNumbers(many.data(), std::uint32_t(many.size()));
+            const double pair[] = {0.25, -8.0};
+            s->AddRow(pair, 2); // ends the open row first
+            s->AddRow(pair + 1, 1);
             s->SetColumnWidth(2, 24);
             s->SetColumnWidth(0, 10);
             s->SetColumnWidth(2, 24.5); // the last width holds
@@ -520,8 +523,9 @@ private Q_SLOTS:
                              "<c s=\"1\"><v>45244.925926</v></c><c s=\"1\" t=\"e\"><v>#NUM!</v></c>"
                              "<c><v>7</v></c></row>"
                              "<row r=\"4\"><c><v>2.5</v></c><c t=\"e\"><v>#NUM!</v></c><c t=\"e\"><v>#NUM!</v></c>"
-                             "<c t=\"inlineStr\"><is><t>x</t></is></c>" + manyXml + "</row>",
-                             "A1:KR4",
+                             "<c t=\"inlineStr\"><is><t>x</t></is></c>" + manyXml + "</row>"
+                             "<row r=\"5\"><c><v>0.25</v></c><c><v>-8</v></c></row><row r=\"6\"><c><v>-8</v></c></row>",
+                             "A1:KR6",
                              "<cols><col min=\"1\" max=\"1\" width=\"10\" customWidth=\"1\"/>"
                              "<col min=\"3\" max=\"3\" width=\"24.5\" customWidth=\"1\"/></cols>"));
     }
