@@ -113,7 +113,9 @@ private:
     qint64 written_ = 0;
     qint64 writebackFrom_ = 0;
     Writeback writeback_;
-    static constexpr qint64 kWritebackBytes = 16 << 20;
+    // The writeback is asked for every 4 MiB: the final sync then waits for
+    // the last few MiB alone (every 16 MiB it took a millisecond or two more).
+    static constexpr qint64 kWritebackBytes = 4 << 20;
 };
 
 } // namespace vorun
