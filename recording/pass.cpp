@@ -29,9 +29,6 @@ namespace {
 // of any size (8, 16, 24 or 32 bytes) fits exactly in 96-byte units.
 constexpr std::size_t kStageBytes = 96 * 1024;
 constexpr qint64 kProgressEvery = 1000;
-// Pages of the span that the walk has left behind are handed back every so
-// often, so that the process's memory stays flat however long the recording.
-constexpr qint64 kReleaseEvery = qint64(8) << 20;
 
 struct Closer {
     QFile &file;
@@ -66,9 +63,28 @@ inline void copyRecord(double *cells, const unsigned char *rec, std::size_t byte
     static_assert(kSlots * 8 == 32, "records of at most four slots");
 }
 
+// n bytes of the file from offset on; false when fewer could be read (a
+// recording cut short while it is converted).
+bool readAt(int fd, qint64 offset, unsigned char *dst, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, dst, n, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        dst += got;
+        offset += got;
+        n -= std::size_t(got);
+    }
+    return true;
+}
+
 // The record walk. The stop rule looks at the record output just before:
 // the first record whose time stamp exceeds the duration is still output.
-PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
+// The records are read in stages with pread, as the walk in blocks reads
+// them: no page faults to map them, no pages to hand back behind the walk.
+PassResult walk(int fd, qint64 startOffset, qint64 rs, qint64 count, double duration,
                 RecordSink &sink, ConversionMonitor *monitor, const ChannelChoice &choice)
 {
     PassResult result;
@@ -83,15 +99,10 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
     qint64 untilRow = 1;      // records until the next row starts
     qint64 untilProgress = 1; // progress after record 0, then every 1000
     bool stop = monitor && monitor->canceled();
-    qint64 releasedUpTo = 0;
 
     for (qint64 i = 0; i < count;) {
-        if (i * rs - releasedUpTo >= kReleaseEvery) {
-            releasePages(spanData + releasedUpTo, spanData + i * rs);
-            releasedUpTo = i * rs;
-        }
         const qint64 n = qMin(perStage, count - i);
-        if (!copyFromMapping(stage, spanData + i * rs, std::size_t(n * rs)))
+        if (!readAt(fd, startOffset + i * rs, stage, std::size_t(n * rs)))
             return failed(FailedToRead);
         const unsigned char *rec = stage;
         for (const qint64 end = i + n; i < end; ++i, rec += recordBytes) {
@@ -131,23 +142,6 @@ PassResult walk(const uchar *spanData, qint64 rs, qint64 count, double duration,
         }
     }
     return result;
-}
-
-// n bytes of the file from offset on; false when fewer could be read (a
-// recording cut short while it is converted).
-bool readAt(int fd, qint64 offset, unsigned char *dst, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, dst, n, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        dst += got;
-        offset += got;
-        n -= std::size_t(got);
-    }
-    return true;
 }
 
 // One block of records on its way through a worker: the worker reads them
@@ -448,7 +442,8 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
     PassResult result = formatter
         ? walkBlocks(file.handle(), state.span.startOffset, rs, state.span.recordCount, state.duration, sink,
                      monitor, plan, workers, std::move(formatter), choice)
-        : walk(spanData, rs, state.span.recordCount, state.duration, sink, monitor, choice);
+        : walk(file.handle(), state.span.startOffset, rs, state.span.recordCount, state.duration, sink, monitor,
+               choice);
     if (result.ok && result.records == 0)
         return failed(EmptyRange);
     if (result.ok) {
