@@ -97,6 +97,7 @@ public:
     {
         return writer_.writeText(data, n, roundedToZero);
     }
+    ErrorCode endText() override { return writer_.endText(); }
 
 private:
     ErrorCode emitRow();

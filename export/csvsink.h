@@ -64,11 +64,12 @@ public:
     std::unique_ptr<BlockFormatter> blockFormatter() override;
     // Every digit takes some ten times the time of four decimals a value:
     // more workers keep up with the writing.
-    unsigned maxBlockWorkers() const override { return line_.digits == kExactDigits ? 12 : 4; }
+    unsigned maxBlockWorkers() const override { return line_.digits == kExactDigits ? 8 : 4; }
     // The usual lines (time in seconds, four decimals, a short separator),
     // formatted many cells at a time.
     bool quickBlocks() const override { return CsvLine::cellsAtOnce(line_); }
     ErrorCode writeText(const char *data, std::size_t n, qint64 roundedToZero) override;
+    ErrorCode endText() override;
 
     // The non-zero values written as zero so far (fixed decimals too few
     // for them), and the zero's text ("0.0000").
@@ -102,6 +103,9 @@ public:
 private:
     bool flush();
     bool writeOut(const char *data, qint64 n);
+    // a then b, in one system call where the output is a file.
+    bool writeOut(const char *a, qint64 na, const char *b, qint64 nb);
+    bool noteWritten(qint64 n);
 
     QIODevice &out_;
     QByteArray buffer_;
@@ -112,6 +116,11 @@ private:
     int fd_ = -1; // the output's descriptor when it is a file
     qint64 written_ = 0;
     qint64 writebackFrom_ = 0;
+    // The end of the last block's text, held back until the next block
+    // takes the write up to a whole 512 KiB of the file.
+    const char *held_ = nullptr;
+    qint64 heldBytes_ = 0;
+    static constexpr qint64 kWriteAlign = 512 << 10;
     Writeback writeback_;
     // The writeback is asked for every 4 MiB: the final sync then waits for
     // the last few MiB alone (every 16 MiB it took a millisecond or two more).

@@ -218,8 +218,10 @@ PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double
     // it waits for the oldest of the sink's quick blocks, it formats those
     // no worker has taken up. With CPUs to spare it only waits.
     OrderedJobs queue(workers, sink.quickBlocks() && workers >= workersPerConversion());
-    // Workers and a block for each on its way in and out.
+    // Workers and a block for each on its way in and out; and the block
+    // last written, whose text the sink may still read.
     const std::size_t maxJobs = std::min<std::size_t>(queue.limit(), queue.workers() + 2);
+    BlockJob *held = nullptr;
     std::vector<BlockJob *> idle;
     bool stop = monitor && monitor->canceled();
     bool dropped = false; // text of a record was not written after a cancel
@@ -238,25 +240,34 @@ PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double
         BlockJob *job = static_cast<BlockJob *>(queue.takeOldest(wait));
         if (!job)
             return false;
-        idle.push_back(job);
-        if (error || ended)
+        if (error || ended) {
+            idle.push_back(job);
             return true;
+        }
         if (stop) {
+            idle.push_back(job);
             dropped = true;
             return true;
         }
         if (job->readFailed) {
+            idle.push_back(job);
             error = FailedToRead;
             return true;
         }
         if (!job->ok) {
+            idle.push_back(job);
             error = FailedToWrite; // no memory for the text
             return true;
         }
         if (const ErrorCode code = sink.writeText(job->text.data(), job->text.size(), job->formatter->roundedToZero())) {
+            idle.push_back(job);
             error = code;
             return true;
         }
+        // The sink is done with the block before, not yet with this one.
+        if (held)
+            idle.push_back(held);
+        held = job;
         ended = job->cut;
         const qint64 last = job->first + job->count - 1;
         written = last + 1;
@@ -273,7 +284,7 @@ PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double
 
     while (i < count && !ended && !stop && !error) {
         if (idle.empty()) {
-            if (jobs.size() >= maxJobs) {
+            if (jobs.size() >= maxJobs + (held ? 1 : 0)) {
                 writeOldest(true);
                 continue;
             }
@@ -303,6 +314,10 @@ PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double
         }
     }
     while (writeOldest(true)) {
+    }
+    if (held && !error) {
+        if (const ErrorCode code = sink.endText())
+            error = code;
     }
     if (error)
         return failed(error);

@@ -138,12 +138,15 @@ public:
     // process's workers: each call returns a formatter for one worker, and
     // the blocks' text then comes back in record order through writeText()
     // instead of record(), with the formatter's count of values written as
-    // zero. Null: records one at a time.
+    // zero. Null: records one at a time. A block's text stays the sink's to
+    // read until the next writeText() or endText(), which the walk calls
+    // after the last block it writes (also when a cancel stops it).
     virtual std::unique_ptr<BlockFormatter> blockFormatter() { return nullptr; }
     virtual ErrorCode writeText(const char * /*data*/, std::size_t /*n*/, qint64 /*roundedToZero*/)
     {
         return NoError;
     }
+    virtual ErrorCode endText() { return NoError; }
 };
 
 // How a walk over a sink with a block formatter is split: records per block

@@ -353,6 +353,53 @@ private Q_SLOTS:
             QCOMPARE(reference.count('\n'), int(stopAt + 1));
     }
 
+    // Into a file the blocks' writes end on whole 512 KiB of it, the rest of
+    // a block held back for the next: the file holds the same bytes as a
+    // buffer, also when a cancel stops the walk after a few blocks (the
+    // held bytes of the last block written go out too, and nothing after).
+    void blocksIntoAFile_data()
+    {
+        QTest::addColumn<int>("cancelAfter");
+        QTest::newRow("whole") << -1;
+        QTest::newRow("canceled after four blocks") << 3;
+    }
+    void blocksIntoAFile()
+    {
+        QFETCH(int, cancelAfter);
+        RecordingBuilder b;
+        b.ramp(200000); // some 7 MB of text, blocks of some 700 KB
+        const QString path = write(b, QStringLiteral("file.vorun"));
+        Attributes a;
+        setBlockWalk({20000, 0, 3});
+        const QByteArray full = convert(path, a);
+        struct Monitor : ConversionMonitor {
+            int seen = 0, cancelAfter = -1;
+            void progress(qint64, qint64) override { ++seen; }
+            bool canceled() override { return cancelAfter >= 0 && seen > cancelAfter; }
+        } m;
+        m.cancelAfter = cancelAfter;
+        QFile out(dir.filePath(QStringLiteral("file.csv")));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const PassResult r = [&] {
+            CsvSink sink(out, a);
+            QFile in(path);
+            PassContext ctx;
+            return runPass(in, a, sink, &m, ctx);
+        }();
+        setBlockWalk(BlockWalk());
+        out.close();
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray got = out.readAll();
+        if (cancelAfter < 0) {
+            QVERIFY(r.ok);
+            QVERIFY(got == full);
+        } else {
+            QVERIFY(r.canceled);
+            QCOMPARE(got.count('\n'), (cancelAfter + 1) * 20000);
+            QVERIFY(got == full.left(got.size()));
+        }
+    }
+
     // In blocks, the monitor hears on the pass's thread once per block,
     // and a cancel stops the output after the block that was written.
     void blockProgressAndCancel()
