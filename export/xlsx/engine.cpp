@@ -164,6 +164,7 @@ void Engine::activate(CWorksheet &sheet, std::size_t bytes)
     submitActive();
     RenderState start;
     start.row = sheet.rows_;
+    start.col = sheet.col_;
     const std::size_t room = std::max(bytes, chunkBytes_);
     Chunk *c = acquire(&sheet, start, room);
     sheet.chunk_ = c;

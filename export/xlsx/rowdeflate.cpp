@@ -232,7 +232,7 @@ struct RowNumber {
 constexpr std::size_t kBlockText = 1 << 16;
 constexpr std::size_t kTextRoom = kBlockText + 1024;
 constexpr std::size_t kMaxMarkup = 240; // below kMaxMatch
-constexpr int kTrackedFields = 16;      // the row number and the first 15 cells
+constexpr int kTrackedFields = 31;      // the row number and two of each of the first 15 cells
 constexpr int kMaxTrackedMarkup = 64;
 constexpr int kMaxFieldText = 32;
 
@@ -575,26 +575,35 @@ bool RowDeflater::deflate(const unsigned char *ops, const unsigned char *end, Re
 
     RowNumber row;
     row.set(start.row);
-    int field = 1; // the row number is field 0, its cells 1, 2, ...
+    // Fields: the row number 0, then the reference's row number and the
+    // value of each cell (2 * col + 1 and 2 * col + 2). The reference's
+    // row number thus goes as a copy of the row before's with its
+    // markup (</v></c><c r="B) and the digits that did not change.
+    std::uint32_t col = start.col;
+    const ColumnPrefix *prefixes = columnPrefixes();
     char number[48];
     auto cell = [&](double v, unsigned style) {
-        if (style) {
-            char open[16] = "<c s=\"";
-            char *p = std::to_chars(open + 6, open + 12, style).ptr;
-            *p++ = '"';
-            s.addMarkup(open, std::size_t(p - open));
+        if (col < kCachedColumns) {
+            s.addMarkup(prefixes[col].text, prefixes[col].len);
         } else {
-            s.addMarkup("<c", 2);
+            char ref[16] = "<c r=\"";
+            s.addMarkup(ref, std::size_t(writeColumn(ref + 6, col) - ref));
+        }
+        const int field = col < (kTrackedFields - 1) / 2 ? int(2 * col + 1) : kTrackedFields;
+        s.addField(field, row.text, std::size_t(row.len));
+        if (style) {
+            char attr[16] = "\" s=\"";
+            s.addMarkup(attr, std::size_t(std::to_chars(attr + 5, attr + 12, style).ptr - attr));
         }
         if (std::isfinite(v)) {
-            s.addMarkup("><v>", 4);
-            s.addField(field, number, std::size_t(writeNumber(number, v) - number));
+            s.addMarkup("\"><v>", 5);
+            s.addField(field + 1, number, std::size_t(writeNumber(number, v) - number));
             s.addMarkup("</v></c>", 8);
         } else {
-            static constexpr char kError[] = " t=\"e\"><v>#NUM!</v></c>";
+            static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
             s.addMarkup(kError, sizeof kError - 1);
         }
-        ++field;
+        ++col;
     };
     while (ops < end && s.ok) {
         const unsigned char op = *ops++;
@@ -607,7 +616,7 @@ bool RowDeflater::deflate(const unsigned char *ops, const unsigned char *end, Re
                 ops += 8;
             }
             row.increment();
-            field = 1;
+            col = 0;
             s.addMarkup("<row r=\"", 8);
             s.addField(0, row.text, std::size_t(row.len));
             if (op == OpRowHeight && std::isfinite(h) && h > 0 && h <= 409.5) {

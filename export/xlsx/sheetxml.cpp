@@ -29,18 +29,47 @@ struct RowDigits {
     }
 };
 
+inline char *cellStart(char *p, std::uint32_t col, const RowDigits &row, const ColumnPrefix *prefixes)
+{
+    if (col < kCachedColumns) {
+        std::memcpy(p, prefixes[col].text, 8);
+        p += prefixes[col].len;
+    } else {
+        std::memcpy(p, "<c r=\"", 6);
+        p = writeColumn(p + 6, col);
+    }
+    std::memcpy(p, row.text, 12);
+    return p + row.len;
+}
+
 } // namespace
+
+const ColumnPrefix *columnPrefixes()
+{
+    static const auto table = [] {
+        static ColumnPrefix t[kCachedColumns];
+        for (std::uint32_t c = 0; c < kCachedColumns; ++c) {
+            std::memcpy(t[c].text, "<c r=\"", 6);
+            t[c].len = static_cast<unsigned char>(writeColumn(t[c].text + 6, c) - t[c].text);
+        }
+        return t;
+    }();
+    return table;
+}
 
 void renderRows(const unsigned char *ops, const unsigned char *end, RenderState state, XmlOut &out)
 {
+    const ColumnPrefix *prefixes = columnPrefixes();
     RowDigits row;
     row.set(state.row);
+    std::uint32_t col = state.col;
     while (ops < end) {
         char *p = out.room();
         const unsigned char op = *ops++;
         switch (op) {
         case OpRow:
             row.increment();
+            col = 0;
             std::memcpy(p, "<row r=\"", 8);
             std::memcpy(p + 8, row.text, 12);
             p += 8 + row.len;
@@ -52,6 +81,7 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
             std::memcpy(&h, ops, 8);
             ops += 8;
             row.increment();
+            col = 0;
             std::memcpy(p, "<row r=\"", 8);
             std::memcpy(p + 8, row.text, 12);
             p += 8 + row.len;
@@ -76,13 +106,14 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
                     p = out.room();
                 double v;
                 std::memcpy(&v, ops, 8);
+                p = cellStart(p, col++, row, prefixes);
                 if (std::isfinite(v)) {
-                    std::memcpy(p, "<c><v>", 6);
-                    p = writeNumber(p + 6, v);
+                    std::memcpy(p, "\"><v>", 5);
+                    p = writeNumber(p + 5, v);
                     std::memcpy(p, "</v></c>", 8);
                     p += 8;
                 } else {
-                    static constexpr char kError[] = "<c t=\"e\"><v>#NUM!</v></c>";
+                    static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
                     std::memcpy(p, kError, sizeof kError - 1);
                     p += sizeof kError - 1;
                 }
@@ -98,21 +129,18 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
             double v;
             std::memcpy(&v, ops, 8);
             ops += 8;
+            p = cellStart(p, col++, row, prefixes);
             if (style) {
-                std::memcpy(p, "<c s=\"", 6);
-                p = std::to_chars(p + 6, p + 16, style).ptr;
-                *p++ = '"';
-            } else {
-                std::memcpy(p, "<c", 2);
-                p += 2;
+                std::memcpy(p, "\" s=\"", 5);
+                p = std::to_chars(p + 5, p + 16, style).ptr;
             }
             if (std::isfinite(v)) {
-                std::memcpy(p, "><v>", 4);
-                p = writeNumber(p + 4, v);
+                std::memcpy(p, "\"><v>", 5);
+                p = writeNumber(p + 5, v);
                 std::memcpy(p, "</v></c>", 8);
                 p += 8;
             } else {
-                static constexpr char kError[] = " t=\"e\"><v>#NUM!</v></c>";
+                static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
                 std::memcpy(p, kError, sizeof kError - 1);
                 p += sizeof kError - 1;
             }
@@ -124,12 +152,13 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
             ops += 4;
             const char *text = reinterpret_cast<const char *>(ops);
             ops += n;
+            p = cellStart(p, col++, row, prefixes);
             if (needsPreserve(text, n)) {
-                static constexpr char kOpen[] = "<c t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+                static constexpr char kOpen[] = "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
                 std::memcpy(p, kOpen, sizeof kOpen - 1);
                 p += sizeof kOpen - 1;
             } else {
-                static constexpr char kOpen[] = "<c t=\"inlineStr\"><is><t>";
+                static constexpr char kOpen[] = "\" t=\"inlineStr\"><is><t>";
                 std::memcpy(p, kOpen, sizeof kOpen - 1);
                 p += sizeof kOpen - 1;
             }

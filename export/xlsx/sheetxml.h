@@ -23,19 +23,27 @@ enum Op : unsigned char {
 };
 
 // Where a piece of the log starts: the number of the row begun last (0
-// before the first).
+// before the first) and the cells already in it.
 struct RenderState {
     std::uint32_t row = 0;
+    std::uint32_t col = 0;
 };
+
+// "<c r=\"" and the column letters of the first columns (A .. ZZ), with
+// room to store 8 bytes of it at once; later columns are written out.
+struct ColumnPrefix {
+    char text[12];
+    unsigned char len;
+};
+constexpr std::uint32_t kCachedColumns = 702;
+const ColumnPrefix *columnPrefixes();
 
 // The most XML a byte of log renders to: OpRow as <row r="1048576">.
 constexpr std::uint64_t kMaxXmlPerLogByte = 17;
 
-// Renders log bytes [ops, end) as sheet data XML into out. Rows carry
-// their number; cells do not: each takes the column after the cell before
-// it in its row (the first column A), which the format allows and Excel,
-// LibreOffice and openpyxl follow, and which spares the deflater about a quarter of
-// the sheet's text.
+// Renders log bytes [ops, end) as sheet data XML into out. Every row and
+// every cell carries its reference (<row r="7">, <c r="B7">): readers
+// that place cells by it alone find nothing in a cell without one.
 void renderRows(const unsigned char *ops, const unsigned char *end, RenderState state, XmlOut &out);
 
 // The part up to and including <sheetData>; the used range is A1 to the

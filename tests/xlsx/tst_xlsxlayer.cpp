@@ -346,20 +346,28 @@ private Q_SLOTS:
     // renderRows writes, with its CRC and length: copies of markup and of
     // fields of the row before (within and past the tracked columns, the
     // window and the longest copy), error cells, styles, heights, row
-    // numbers that gain a digit, blocks after blocks.
+    // numbers that gain a digit (in the rows' and the cells' references),
+    // the last rows a sheet holds, a piece that starts inside a row (after
+    // a names row's chunk, or a row longer than a chunk), blocks after
+    // blocks.
     void rowsDeflatedAsRendered_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("cells");
         QTest::addColumn<uint>("startRow");
-        QTest::newRow("recording") << 0 << 20000 << 4 << 0u;
-        QTest::newRow("row numbers gain digits") << 0 << 30 << 3 << 9985u;
-        QTest::newRow("wide rows") << 0 << 40 << 2500 << 7u; // past the window
-        QTest::newRow("repeated values") << 1 << 3000 << 20 << 0u;
-        QTest::newRow("errors and styles") << 2 << 3000 << 6 << 100u;
-        QTest::newRow("heights") << 3 << 500 << 2 << 0u;
-        QTest::newRow("no rows") << 0 << 0 << 0 << 0u;
+        QTest::addColumn<uint>("startCol");
+        QTest::newRow("recording") << 0 << 20000 << 4 << 0u << 0u;
+        QTest::newRow("rows past 9, 99, 999") << 0 << 1100 << 3 << 0u << 0u;
+        QTest::newRow("row numbers gain digits") << 0 << 30 << 3 << 9985u << 0u;
+        QTest::newRow("last rows of a sheet") << 0 << 40 << 5 << 1048536u << 0u;
+        QTest::newRow("after a names row") << 0 << 300 << 4 << 1u << 0u;
+        QTest::newRow("inside a row") << 0 << 50 << 30 << 99u << 700u;
+        QTest::newRow("wide rows") << 0 << 40 << 2500 << 7u << 0u; // past the window and ZZ
+        QTest::newRow("repeated values") << 1 << 3000 << 20 << 0u << 0u;
+        QTest::newRow("errors and styles") << 2 << 3000 << 6 << 100u << 0u;
+        QTest::newRow("heights") << 3 << 500 << 2 << 0u << 0u;
+        QTest::newRow("no rows") << 0 << 0 << 0 << 0u << 0u;
     }
     void rowsDeflatedAsRendered()
     {
@@ -367,9 +375,14 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(int, cells);
         QFETCH(uint, startRow);
+        QFETCH(uint, startCol);
         QRandomGenerator rng(7);
         Log log;
+        if (startCol) // the rest of the row begun last
+            log.numbers({0.5, -2.0});
         for (int r = 0; r < rows; ++r) {
+            if (startCol)
+                log.op(detail::OpRowEnd);
             if (kind == 3) {
                 log.op(detail::OpRowHeight);
                 log.value(r % 3 ? 12.75 + r : -1.0);
@@ -393,12 +406,22 @@ private Q_SLOTS:
             } else {
                 log.numbers(v);
             }
-            log.op(detail::OpRowEnd);
+            if (!startCol)
+                log.op(detail::OpRowEnd);
         }
         QVERIFY(detail::deflatesAsRendered(log.ops.data(), log.ops.data() + log.ops.size()));
         detail::RenderState start;
         start.row = startRow;
+        start.col = startCol;
         const std::string want = rendered(log, start);
+        if (startCol) // the cells carry the columns after those before the piece
+            QVERIFY(want.find("<c r=\"" + column(startCol) + std::to_string(startRow) + "\"><v>0.5</v></c><c r=\"" +
+                              column(startCol + 1) + std::to_string(startRow) + "\"><v>-2</v></c>") == 0);
+        if (rows) { // and the last row's last cell its reference
+            const std::string last = "<c r=\"" + column(std::uint32_t(cells) - 1 + (kind == 2 ? 41 : 0)) +
+                                     std::to_string(startRow + std::uint32_t(rows)) + "\"";
+            QVERIFY2(want.find(last, want.rfind("<row r=")) != std::string::npos, last.c_str());
+        }
         detail::RowDeflater deflater;
         detail::ByteBuffer z;
         std::uint32_t crc = 0;
@@ -509,22 +532,24 @@ private Q_SLOTS:
         }
         QByteArray manyXml;
         for (int k = 0; k < 300; ++k)
-            manyXml += "<c><v>" + QByteArray::number(k) + "</v></c>";
+            manyXml += "<c r=\"" + QByteArray::fromStdString(column(std::uint32_t(k) + 4)) + "4\"><v>" +
+                       QByteArray::number(k) + "</v></c>";
         bool found = false, crc = false;
         const QByteArray xml = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet1.xml"), &found, &crc);
         QVERIFY(found && crc);
         QCOMPARE(QString::fromUtf8(xml),
-                 sheetXmlFor("<row r=\"1\"><c><v>1.5</v></c><c t=\"inlineStr\"><is><t>a&amp;b&lt;c&gt;</t></is></c>"
-                             "<c><v>-0.1</v></c></row>"
-                             "<row r=\"2\" ht=\"20.5\" customHeight=\"1\"><c t=\"e\"><v>#NUM!</v></c>"
-                             "<c t=\"e\"><v>#NUM!</v></c><c t=\"inlineStr\"><is><t xml:space=\"preserve\"> lead</t></is></c>"
-                             "<c t=\"inlineStr\"><is><t></t></is></c></row>"
-                             "<row r=\"3\"><c><v>1E-5</v></c><c><v>123456789</v></c>"
-                             "<c s=\"1\"><v>45244.925926</v></c><c s=\"1\" t=\"e\"><v>#NUM!</v></c>"
-                             "<c><v>7</v></c></row>"
-                             "<row r=\"4\"><c><v>2.5</v></c><c t=\"e\"><v>#NUM!</v></c><c t=\"e\"><v>#NUM!</v></c>"
-                             "<c t=\"inlineStr\"><is><t>x</t></is></c>" + manyXml + "</row>"
-                             "<row r=\"5\"><c><v>0.25</v></c><c><v>-8</v></c></row><row r=\"6\"><c><v>-8</v></c></row>",
+                 sheetXmlFor("<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>a&amp;b&lt;c&gt;</t></is></c>"
+                             "<c r=\"C1\"><v>-0.1</v></c></row>"
+                             "<row r=\"2\" ht=\"20.5\" customHeight=\"1\"><c r=\"A2\" t=\"e\"><v>#NUM!</v></c>"
+                             "<c r=\"B2\" t=\"e\"><v>#NUM!</v></c><c r=\"C2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> lead</t></is></c>"
+                             "<c r=\"D2\" t=\"inlineStr\"><is><t></t></is></c></row>"
+                             "<row r=\"3\"><c r=\"A3\"><v>1E-5</v></c><c r=\"B3\"><v>123456789</v></c>"
+                             "<c r=\"C3\" s=\"1\"><v>45244.925926</v></c><c r=\"D3\" s=\"1\" t=\"e\"><v>#NUM!</v></c>"
+                             "<c r=\"E3\"><v>7</v></c></row>"
+                             "<row r=\"4\"><c r=\"A4\"><v>2.5</v></c><c r=\"B4\" t=\"e\"><v>#NUM!</v></c><c r=\"C4\" t=\"e\"><v>#NUM!</v></c>"
+                             "<c r=\"D4\" t=\"inlineStr\"><is><t>x</t></is></c>" + manyXml + "</row>"
+                             "<row r=\"5\"><c r=\"A5\"><v>0.25</v></c><c r=\"B5\"><v>-8</v></c></row>"
+                             "<row r=\"6\"><c r=\"A6\"><v>-8</v></c></row>",
                              "A1:KR6",
                              "<cols><col min=\"1\" max=\"1\" width=\"10\" customWidth=\"1\"/>"
                              "<col min=\"3\" max=\"3\" width=\"24.5\" customWidth=\"1\"/></cols>"));
@@ -577,9 +602,9 @@ private Q_SLOTS:
             const QByteArray xa = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet1.xml"), nullptr, &crcA);
             const QByteArray xb = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet2.xml"), nullptr, &crcB);
             QVERIFY(crcA && crcB);
-            QVERIFY(xa.contains(QByteArray("<row r=\"60000\"><c><v>") + number(79499 * 0.001).c_str()));
+            QVERIFY(xa.contains(QByteArray("<row r=\"60000\"><c r=\"A60000\"><v>") + number(79499 * 0.001).c_str()));
             QVERIFY(!xa.contains("<row r=\"60001\""));
-            QVERIFY(xb.contains(QByteArray("<row r=\"20000\"><c><v>") + number(79999 * 0.001).c_str()));
+            QVERIFY(xb.contains(QByteArray("<row r=\"20000\"><c r=\"A20000\"><v>") + number(79999 * 0.001).c_str()));
             QVERIFY(xa.contains("<dimension ref=\"A1:C60000\"/>"));
             if (threads == 0)
                 reference = xa + xb;
@@ -662,7 +687,7 @@ private Q_SLOTS:
         bool crc = false;
         const QByteArray xml = zipEntry(QString::fromStdString(file), QStringLiteral("xl/worksheets/sheet2345.xml"), nullptr, &crc);
         QVERIFY(crc);
-        QVERIFY(xml.contains("<row r=\"1\"><c><v>2344</v></c><c t=\"inlineStr\"><is><t>2344</t></is></c></row>"));
+        QVERIFY(xml.contains("<row r=\"1\"><c r=\"A1\"><v>2344</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>2344</t></is></c></row>"));
     }
 
     // k/N after each of the N parts, exactly 1.0 last, on the saving thread,
@@ -840,7 +865,7 @@ private Q_SLOTS:
             bool crc = false;
             const QByteArray xml = zipEntry(QString::fromStdString(file), QLatin1String(sheet), nullptr, &crc);
             QVERIFY(crc);
-            QVERIFY(xml.contains("<row r=\"20000\"><c><v>4999.75</v></c></row></sheetData>"));
+            QVERIFY(xml.contains("<row r=\"20000\"><c r=\"A20000\"><v>4999.75</v></c></row></sheetData>"));
         }
     }
 
