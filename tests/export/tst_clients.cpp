@@ -2,7 +2,8 @@
 // workbook's date cells, pandas and LibreOffice (in a Russian locale) read
 // the CSV with a decimal comma and with every digit, pandas' defaults the
 // UTF-8 header, xarray and ncdump the HDF5 file, Octave the MAT file of two
-// chosen channels. A recording that spans the end of summer time in Kyiv,
+// chosen channels and the workbook's sheets (xlsread, which places cells by
+// their references). A recording that spans the end of summer time in Kyiv,
 // converted in that zone.
 
 #include "export/convert.h"
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 using namespace vorun;
 
@@ -318,6 +320,54 @@ private Q_SLOTS:
             if (!line.isEmpty() && !line.contains('.'))
                 vars << QString::fromLatin1(line.left(line.indexOf(' ')));
         QCOMPARE(vars, (QStringList{QStringLiteral("ch0"), QStringLiteral("ch2"), QStringLiteral("time")}));
+    }
+
+    // Octave's xlsread (the io package without Java) reads every number of
+    // each sheet of a workbook of relative times, with and without the
+    // names row; a sheet of cells without references reads as empty.
+    void octaveReadsWorkbook_data()
+    {
+        QTest::addColumn<bool>("names");
+        QTest::newRow("names row") << true;
+        QTest::newRow("numbers only") << false;
+    }
+    void octaveReadsWorkbook()
+    {
+        QFETCH(bool, names);
+        Attributes a = options(true, TimeFormat::Relative);
+        a.addCellNames = names;
+        a.sheetSize = 2; // three sheets: 0-2 s, 2-4 s and the last records
+        const QString xlsx = convert(a, QStringLiteral("octave%1.xlsx").arg(int(names)));
+        QVERIFY(!xlsx.isEmpty());
+        QProcess octave;
+        octave.start(QStringLiteral(VORUN_OCTAVE), {QStringLiteral("--no-gui"), QStringLiteral("--quiet"),
+                                                     QStringLiteral(VORUN_OCTAVE_READBACK), xlsx});
+        QVERIFY(octave.waitForFinished(120000));
+        QVERIFY2(octave.exitCode() == 0, octave.readAllStandardError().constData());
+        const QList<QByteArray> lines = octave.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.size(), 7); // a line of numbers and one of text per sheet, then the end
+        int record = 0; // the sheets' rows, one after the other, are the records
+        for (int sheet = 0; sheet < 3; ++sheet) {
+            const QList<QByteArray> f = lines.at(2 * sheet).split(' ');
+            QVERIFY2(f.value(0).startsWith(QByteArray::number(2 * sheet) + "s-"), f.value(0).constData());
+            const int n = f.value(2).toInt();
+            QVERIFY(n > 0 && record + n <= kRecords);
+            QCOMPARE(f.value(3).toInt(), 4);
+            QCOMPARE(f.size(), 4 + 4 * n);
+            for (int k = 0; k < 4; ++k)
+                for (int i = 0; i < n; ++i) {
+                    const double want = k == 0 ? stampOf(record + i) : valueOf(record + i, k);
+                    const quint64 bits = f.at(4 + k * n + i).toULongLong(nullptr, 16);
+                    double got;
+                    std::memcpy(&got, &bits, 8);
+                    QVERIFY2(got == want, qPrintable(QStringLiteral("sheet %1 record %2 column %3: %4")
+                                                         .arg(sheet).arg(record + i).arg(k).arg(got, 0, 'g', 17)));
+                }
+            record += n;
+            QCOMPARE(lines.at(2 * sheet + 1),
+                     QByteArray(names && sheet == 0 ? "text|Time, sec|#0, \xCE\xBC" "A|#1, V|#2, V" : "text"));
+        }
+        QCOMPARE(record, kRecords);
     }
 };
 
