@@ -4,8 +4,9 @@
 // 'f', 4) and snprintf("%.4f"), on values like the instruments write
 // (currents in uA, voltages, time stamps in seconds). Ratios: how many times
 // the others take formatFixed4's time. Then the CSV's lines of such cells
-// (four to a line, ", " between them), written many at a time where the
-// processor can and one by one with formatFixed4.
+// (four to a line, ", " between them), written eight at a time (AVX-512),
+// four at a time (AVX2) where the processor has them, and one by one with
+// formatFixed4.
 #include "export/fixedformat.h"
 #include "export/fixedlines.h"
 #include "tests/support/fixed4reference.h"
@@ -134,17 +135,29 @@ int main(int argc, char **argv)
         }
         return median(ns);
     };
-    const double cellsFast = cellsNs(vorun::Fixed4Path::Fastest);
-    const double cellsScalar = cellsNs(vorun::Fixed4Path::Scalar);
+    const struct {
+        vorun::Fixed4Path path;
+        const char *name;
+    } ways[] = {{vorun::Fixed4Path::Avx512, "eight at a time (AVX-512)"},
+                {vorun::Fixed4Path::Avx2, "four at a time (AVX2)"},
+                {vorun::Fixed4Path::Scalar, "one by one"}};
+    std::vector<double> cellsNsOf;
+    for (const auto &way : ways)
+        cellsNsOf.push_back(vorun::fixed4PathAvailable(way.path) ? cellsNs(way.path) : 0.0);
+    const double cellsScalar = cellsNsOf.back();
 
     std::printf("%d typical values, median of %d rounds\n", n, rounds);
     std::printf("formatFixed4                      %8.1f ns/value\n", ours);
     std::printf("earlier formatFixed4              %8.1f ns/value  %5.2fx\n", earlier, earlier / ours);
     std::printf("QString::number(v,'f',4)+Latin-1  %8.1f ns/value  %5.2fx\n", toolkit, toolkit / ours);
     std::printf("snprintf(\"%%.4f\")                  %8.1f ns/value  %5.2fx\n", libc, libc / ours);
-    std::printf("lines of four cells, %s   %8.2f ns/value\n",
-                vorun::fixed4CellsVectorised() ? "eight at a time" : "(no vector path)", cellsFast);
-    std::printf("lines of four cells, one by one     %8.2f ns/value  %5.2fx\n", cellsScalar, cellsScalar / cellsFast);
+    for (std::size_t w = 0; w < cellsNsOf.size(); ++w) {
+        if (cellsNsOf[w] == 0.0)
+            std::printf("lines of four cells, %-26s (not on this processor)\n", ways[w].name);
+        else
+            std::printf("lines of four cells, %-26s %8.2f ns/value  %5.2fx of one by one\n", ways[w].name,
+                        cellsNsOf[w], cellsScalar / cellsNsOf[w]);
+    }
     std::printf("(checksum %llu)\n", checksum);
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VORUN_FIXED4_AVX512 1
+#define VORUN_FIXED4_X86 1
 // GCC 12 warns of the headers' deliberately undefined registers
 // (_mm512_undefined_*) where their functions are inlined.
 #if !defined(__clang__)
@@ -58,7 +58,7 @@ char *writeScalar(const Fixed4Lines &lines, const void *cells, std::size_t from,
     return out;
 }
 
-#ifdef VORUN_FIXED4_AVX512
+#ifdef VORUN_FIXED4_X86
 
 // Eight cells at a time, each laid out in a 16-byte slot
 //
@@ -264,26 +264,263 @@ bool hasAvx512Cells()
     return has;
 }
 
+// Four cells at a time with AVX2 and FMA, for the processors without the
+// instructions above. The rounding is the same, its 64-bit product m * 625
+// made of two 32-bit ones (m < 2^53); the quotients by 10^4 are taken in
+// doubles, exactly (below). Each cell's text is built in a 16-byte slot
+//
+//     0 ... 3   4 ... 7   8 ... 11   12  13     14 15
+//     whole 1-4 whole 5-8 decimals   -   mark   separator or line feed
+//
+// and one shuffle per cell, chosen by its sign and its count of leading
+// zeros, moves the bytes it keeps to the front: the slot is stored whole at
+// the end of the text so far, the next cell's text over its rest. A group of
+// four with a value of 2^26 or more, infinite or NaN goes cell by cell
+// through formatFixed4.
+#define VORUN_AVX2_TARGET __attribute__((target("avx2,fma,popcnt")))
+
+// What a group of four cells holds besides the digits, by the place in its
+// line of its first cell.
+struct Avx2Group {
+    alignas(32) char tails[32]; // each cell: "0000" under its decimals, '-', the mark, the separator or line feed
+    unsigned char tailLen[4];   // the separator's bytes, or 1 for the line feed
+    unsigned char valueLanes;   // the cells that are no time stamp
+    unsigned char fifth;        // the place of the fifth cell
+};
+
+// The shuffles of a slot into its text, by 8 * negative + the leading zeros
+// of the whole part (at most seven: its last digit always shows).
+struct Avx2Shuffles {
+    alignas(16) unsigned char at[16][16];
+    constexpr Avx2Shuffles() : at()
+    {
+        for (int row = 0; row < 16; ++row) {
+            int j = 0;
+            if (row >= 8)
+                at[row][j++] = 12;
+            for (int d = row % 8; d < 8; ++d)
+                at[row][j++] = (unsigned char)d;
+            at[row][j++] = 13;
+            for (int d = 8; d < 12; ++d)
+                at[row][j++] = (unsigned char)d;
+            at[row][j++] = 14;
+            at[row][j++] = 15;
+            while (j < 16)
+                at[row][j++] = 0x80;
+        }
+    }
+};
+constexpr Avx2Shuffles kAvx2Shuffles;
+
+// Four digits of each g < 10^4 in the low half of its 32-bit lane (the high
+// half zero), in memory order, as digitsOf above.
+VORUN_AVX2_TARGET inline __m256i digitsOf4(__m256i g, __m256i k5243, __m256i k100, __m256i k6554, __m256i k10)
+{
+    const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(g, k5243), 3);
+    const __m256i rest = _mm256_sub_epi16(g, _mm256_mullo_epi16(hundreds, k100));
+    const __m256i pairs = _mm256_or_si256(hundreds, _mm256_slli_epi32(rest, 16));
+    const __m256i tens = _mm256_mulhi_epu16(pairs, k6554);
+    const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, k10));
+    return _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+}
+
+VORUN_AVX2_TARGET inline __m256i kept4(__m256i v)
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
+VORUN_AVX2_TARGET inline __m256d kept4(__m256d v)
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
+// One slot's text at out; returns its end.
+VORUN_AVX2_TARGET inline char *storeSlot(char *out, __m128i slot, unsigned negative, unsigned leadingZeros,
+                                         unsigned tailLen)
+{
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(kAvx2Shuffles.at[8 * negative + leadingZeros]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(slot, shuffle));
+    return out + negative + 13 - leadingZeros + tailLen;
+}
+
+VORUN_AVX2_TARGET
+char *writeAvx2(const Fixed4Lines &lines, const void *cellData, std::size_t from, std::size_t to, char *out,
+                const char *limit, std::size_t &next, std::int64_t &zeros)
+{
+    const int perLine = lines.perLine;
+    Avx2Group groups[kMostVectorCells];
+    for (int first = 0; first < perLine; ++first) {
+        Avx2Group &g = groups[first];
+        unsigned lanes = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int pos = (first + k) % perLine;
+            char *tail = g.tails + 8 * k;
+            std::memset(tail, '0', 4);
+            tail[4] = '-';
+            tail[5] = lines.mark;
+            if (pos == perLine - 1) {
+                tail[6] = '\n';
+                tail[7] = 0;
+                g.tailLen[k] = 1;
+            } else {
+                tail[6] = lines.sep[0];
+                tail[7] = lines.sep[1];
+                g.tailLen[k] = (unsigned char)lines.sepLen;
+            }
+            lanes |= unsigned(pos != 0) << k;
+        }
+        g.valueLanes = (unsigned char)lanes;
+        g.fifth = (unsigned char)((first + 4) % perLine);
+    }
+
+    const __m256i signless = kept4(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256i fastLast = kept4(_mm256_set1_epi64x(((1023ll + 26) << 52) - 1));
+    const __m256i fractionBits = kept4(_mm256_set1_epi64x((1ll << 52) - 1));
+    const __m256i hidden = kept4(_mm256_set1_epi64x(1ll << 52));
+    const __m256i k1070 = kept4(_mm256_set1_epi64x(1070)), k625 = kept4(_mm256_set1_epi64x(625));
+    const __m256i one = kept4(_mm256_set1_epi64x(1));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i digitZeros = kept4(_mm256_set1_epi8('0'));
+    const __m256i k5243 = kept4(_mm256_set1_epi16(5243)), k100 = kept4(_mm256_set1_epi16(100));
+    const __m256i k6554 = kept4(_mm256_set1_epi16(6554)), k10 = kept4(_mm256_set1_epi16(10));
+    // 2^52 + n for an integer n < 2^52 is exact, with n in its low bits.
+    const __m256d two52 = kept4(_mm256_set1_pd(0x1p52));
+    const __m256d e4 = kept4(_mm256_set1_pd(1e4));
+    // For an integer n < 2^41, n * 10^-4 + 0.5 * 10^-4 in one rounding lies
+    // strictly between n / 10^4 rounded down and the next integer: the
+    // exact quotient's fraction is 0 or at least 10^-4 away from 1, the
+    // error of the two constants and of the rounding below 10^-7.
+    const __m256d byE4 = kept4(_mm256_set1_pd(1e-4)), halfE4 = kept4(_mm256_set1_pd(0.5e-4));
+    std::uint64_t shownBits;
+    std::memcpy(&shownBits, &lines.shownFrom, sizeof shownBits);
+    const __m256i shownFrom = _mm256_set1_epi64x((long long)(shownBits & 0x7FFFFFFFFFFFFFFFull));
+
+    const unsigned char *cells = static_cast<const unsigned char *>(cellData);
+    int pos = int(from % std::size_t(perLine));
+    std::size_t i = from;
+    for (; i + 4 <= to && out <= limit; i += 4) {
+        const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(cells + i * 8));
+        const __m256i magnitude = _mm256_and_si256(bits, signless);
+        if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(magnitude, fastLast)))) {
+            for (int k = 0; k < 4; ++k) {
+                out = writeCell(lines, cellAt(cells, i + k), pos, out, zeros);
+                if (++pos == perLine)
+                    pos = 0;
+            }
+            continue;
+        }
+        // v * 10^4 rounded: m * 625 shifted right by 1070 - biased exponent
+        // (nothing left of subnormals and zeros: shifts past 63 give 0),
+        // then halved rounding up.
+        const __m256i biased = _mm256_srli_epi64(magnitude, 52);
+        const __m256i m = _mm256_or_si256(_mm256_and_si256(magnitude, fractionBits), hidden);
+        const __m256i product = _mm256_add_epi64(_mm256_mul_epu32(m, k625),
+                                                 _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(m, 32), k625), 32));
+        const __m256i scaled = _mm256_srlv_epi64(product, _mm256_sub_epi64(k1070, biased));
+        const __m256i n = _mm256_srli_epi64(_mm256_add_epi64(scaled, one), 1);
+
+        // n < 2^40: the whole part (below 2^26 + 1) and the decimals, then
+        // the whole part's first and last four digits, each group in the
+        // low 32 bits of 2^52 + group.
+        const __m256d nTwo52 = _mm256_castsi256_pd(_mm256_or_si256(n, _mm256_castpd_si256(two52)));
+        const __m256d nd = _mm256_sub_pd(nTwo52, two52);
+        const __m256d whole = _mm256_round_pd(_mm256_fmadd_pd(nd, byE4, halfE4), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d decimals = _mm256_fnmadd_pd(whole, e4, nTwo52);
+        const __m256d high = _mm256_round_pd(_mm256_fmadd_pd(whole, byE4, halfE4), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d middle = _mm256_fnmadd_pd(high, e4, _mm256_add_pd(whole, two52));
+        const __m256i wholeGroups = _mm256_blend_epi32(_mm256_castpd_si256(_mm256_add_pd(high, two52)),
+                                                       _mm256_slli_epi64(_mm256_castpd_si256(middle), 32), 0xAA);
+        const __m256i decimalGroups = _mm256_blend_epi32(zero, _mm256_castpd_si256(decimals), 0x55);
+
+        const __m256i wholeDigits = digitsOf4(wholeGroups, k5243, k100, k6554, k10);
+        const __m256i decimalDigits = digitsOf4(decimalGroups, k5243, k100, k6554, k10);
+        const unsigned nonZeroDigits = ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(wholeDigits, zero)));
+
+        const Avx2Group &g = groups[pos];
+        const __m256i wholeText = _mm256_or_si256(wholeDigits, digitZeros);
+        const __m256i restText = _mm256_or_si256(decimalDigits, _mm256_load_si256(reinterpret_cast<const __m256i *>(g.tails)));
+        const __m256i slots02 = _mm256_unpacklo_epi64(wholeText, restText);
+        const __m256i slots13 = _mm256_unpackhi_epi64(wholeText, restText);
+
+        const unsigned zeroLanes = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(magnitude, zero))));
+        const unsigned negative = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(bits))) & ~zeroLanes;
+        const unsigned shownZero = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(shownFrom, magnitude))))
+            & ~zeroLanes;
+        zeros += __builtin_popcount(shownZero & g.valueLanes);
+
+        out = storeSlot(out, _mm256_castsi256_si128(slots02), negative & 1, unsigned(__builtin_ctz(nonZeroDigits | 0x80)),
+                        g.tailLen[0]);
+        out = storeSlot(out, _mm256_castsi256_si128(slots13), (negative >> 1) & 1,
+                        unsigned(__builtin_ctz((nonZeroDigits >> 8) | 0x80)), g.tailLen[1]);
+        out = storeSlot(out, _mm256_extracti128_si256(slots02, 1), (negative >> 2) & 1,
+                        unsigned(__builtin_ctz((nonZeroDigits >> 16) | 0x80)), g.tailLen[2]);
+        out = storeSlot(out, _mm256_extracti128_si256(slots13, 1), negative >> 3,
+                        unsigned(__builtin_ctz((nonZeroDigits >> 24) | 0x80)), g.tailLen[3]);
+        pos = g.fifth;
+    }
+    return writeScalar(lines, cells, i, to, out, limit, next, zeros);
+}
+
+bool hasAvx2Cells()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+        && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
 #endif
 
 } // namespace
 
+bool fixed4PathAvailable(Fixed4Path path)
+{
+    switch (path) {
+    case Fixed4Path::Avx512:
+#ifdef VORUN_FIXED4_X86
+        return hasAvx512Cells() && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+#else
+        return false;
+#endif
+    case Fixed4Path::Avx2:
+#ifdef VORUN_FIXED4_X86
+        return hasAvx2Cells() && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+#else
+        return false;
+#endif
+    case Fixed4Path::Fastest:
+    case Fixed4Path::Scalar:
+        break;
+    }
+    return true;
+}
+
+Fixed4Path fixed4FastestPath()
+{
+    static const Fixed4Path fastest = fixed4PathAvailable(Fixed4Path::Avx512) ? Fixed4Path::Avx512
+        : fixed4PathAvailable(Fixed4Path::Avx2)                                ? Fixed4Path::Avx2
+                                                                               : Fixed4Path::Scalar;
+    return fastest;
+}
+
 bool fixed4CellsVectorised()
 {
-#ifdef VORUN_FIXED4_AVX512
-    return hasAvx512Cells() && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-#else
-    return false;
-#endif
+    return fixed4FastestPath() != Fixed4Path::Scalar;
 }
 
 char *writeFixed4Cells(const Fixed4Lines &lines, const void *cells, std::size_t from, std::size_t to,
                        char *out, const char *limit, std::size_t &next, std::int64_t &zeros, Fixed4Path path)
 {
-#ifdef VORUN_FIXED4_AVX512
-    if (path == Fixed4Path::Fastest && lines.perLine <= kMostVectorCells && lines.sepLen <= 2
-        && fixed4CellsVectorised())
-        return writeAvx512(lines, cells, from, to, out, limit, next, zeros);
+#ifdef VORUN_FIXED4_X86
+    if (path == Fixed4Path::Fastest)
+        path = fixed4FastestPath();
+    if (path != Fixed4Path::Scalar && lines.perLine <= kMostVectorCells && lines.sepLen <= 2
+        && fixed4PathAvailable(path)) {
+        if (path == Fixed4Path::Avx512)
+            return writeAvx512(lines, cells, from, to, out, limit, next, zeros);
+        return writeAvx2(lines, cells, from, to, out, limit, next, zeros);
+    }
 #else
     (void)path;
 #endif

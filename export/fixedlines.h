@@ -2,8 +2,9 @@
 // Lines of four-decimal numbers, the CSV's usual rows: every cell of a line
 // (the time stamp in seconds, then the values) in formatFixed4's text,
 // followed by the separator, the last one by a line feed. Where the
-// processor has the vector instructions for it, eight cells are formatted
-// at once; the text is the same byte for byte.
+// processor has the vector instructions for it, several cells are formatted
+// at once (eight with AVX-512, four with AVX2); the text is the same byte
+// for byte.
 
 #include "export/fixedformat.h"
 
@@ -22,10 +23,19 @@ struct Fixed4Lines {
     double shownFrom = 0.5e-4;
 };
 
-// Which way writeFixed4Cells goes: the fastest this processor has, or one
-// cell after another with formatFixed4 (the reference, and the way of
-// processors without the vector instructions).
-enum class Fixed4Path { Fastest, Scalar };
+// Which way writeFixed4Cells goes: the fastest this processor has, one of
+// the vector ways by name (for the tests and the benchmark), or one cell
+// after another with formatFixed4 (the reference, and the way of
+// processors without the vector instructions). A vector way the processor
+// lacks is the scalar one.
+enum class Fixed4Path { Fastest, Avx512, Avx2, Scalar };
+
+// True when the path formats cells by its own instructions here (Fastest:
+// several cells at once; Scalar: always).
+bool fixed4PathAvailable(Fixed4Path path);
+
+// The way Fixed4Path::Fastest takes here.
+Fixed4Path fixed4FastestPath();
 
 // True when Fixed4Path::Fastest formats several cells at once here.
 bool fixed4CellsVectorised();

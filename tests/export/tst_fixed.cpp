@@ -331,9 +331,10 @@ private Q_SLOTS:
         QVERIFY2(failures == 0, qPrintable(QStringLiteral("%1 of %2 values differ:").arg(failures).arg(count) + report));
     }
 
-    // Lines of cells, eight at a time where the processor can: the text of
+    // Lines of cells, several at a time where the processor can: the text of
     // formatFixed4 cell by cell with the separators and line feeds, and the
-    // count of values written as zero, for either way of the writer; lines
+    // count of values written as zero, for every way of the writer this
+    // processor has (the fastest, AVX-512, AVX2 and the scalar one); lines
     // of one to ten cells, separators of one and two bytes, either mark,
     // cells unaligned in memory, a call that starts inside a line, and a
     // small limit that stops the writer again and again. Values outside
@@ -398,9 +399,19 @@ private Q_SLOTS:
             expectedZeros += pos != 0 && v != 0.0 && std::fabs(v) < lines.shownFrom;
         }
 
-        if (!fixed4CellsVectorised())
-            qInfo("no vector path on this processor: both ways are the scalar one");
-        for (const Fixed4Path path : {Fixed4Path::Fastest, Fixed4Path::Scalar}) {
+        const struct {
+            Fixed4Path path;
+            const char *name;
+        } ways[] = {{Fixed4Path::Fastest, "fastest"},
+                    {Fixed4Path::Avx512, "AVX-512"},
+                    {Fixed4Path::Avx2, "AVX2"},
+                    {Fixed4Path::Scalar, "scalar"}};
+        for (const auto &way : ways) {
+            const Fixed4Path path = way.path;
+            if (!fixed4PathAvailable(path)) {
+                qInfo("no %s path on this processor", way.name);
+                continue;
+            }
             // A room of 4 KiB, then the slack, then bytes that must stay.
             constexpr std::size_t kRoom = 4096, kGuard = 64;
             std::vector<char> out(kRoom + kFixed4CellsSlack + kGuard, 0);
@@ -426,12 +437,15 @@ private Q_SLOTS:
                     ++at;
                 const int from = qMax(0, at - 40);
                 QFAIL(qPrintable(QStringLiteral("%1 way differs at byte %2:\n  expected ...%3\n  got      ...%4")
-                                     .arg(path == Fixed4Path::Fastest ? "fastest" : "scalar")
+                                     .arg(QLatin1String(way.name))
                                      .arg(at)
                                      .arg(QString::fromLatin1(expected.mid(from, 80)).replace('\n', '|'),
                                           QString::fromLatin1(got.mid(from, 80)).replace('\n', '|'))));
             }
-            QCOMPARE(zeros, expectedZeros);
+            QVERIFY2(zeros == expectedZeros, qPrintable(QStringLiteral("%1 way counts %2 values written as zero, not %3")
+                                                            .arg(QLatin1String(way.name))
+                                                            .arg(zeros)
+                                                            .arg(expectedZeros)));
         }
     }
 };
