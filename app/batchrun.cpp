@@ -109,4 +109,5 @@ void BatchRun::showDetails(QWidget *parent)
     layout->addWidget(buttons);
     dialog->resize(480, 240);
     dialog->show();
+    dialog->activateWindow(); // Esc closes it
 }

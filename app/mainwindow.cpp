@@ -795,6 +795,7 @@ void MainWindow::showSaving()
     }
     progressDialog->setWindowModality(Qt::WindowModal);
     progressDialog->show();
+    progressDialog->activateWindow(); // Esc cancels, as in the conversion's dialog
     QCoreApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }

@@ -99,6 +99,9 @@ void SwapFile::showDialog()
     }
     conversionDialog->show();
     conversionDialog->setWindowModality(Qt::WindowModal);
+    // The keys go to the dialog, so that Esc cancels, also where the window
+    // manager does not hand the focus to a new window.
+    conversionDialog->activateWindow();
     QCoreApplication::processEvents();
 }
 

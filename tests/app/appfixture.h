@@ -55,10 +55,11 @@ inline void pressCancel(QProgressDialog *d)
 
 // Esc typed into the dialog, as a user does: through the key events and the
 // shortcuts of the active window.
+// Esc typed where the keys go: the dialog must have taken the focus itself.
 inline void typeEscape(QWidget *d)
 {
-    QApplication::setActiveWindow(d->window());
-    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY2(QTest::qWaitForWindowActive(d->window(), 1000), qPrintable(d->windowTitle()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape);
 }
 
 // Calls `watch` for every visible progress dialog each time events are
