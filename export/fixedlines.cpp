@@ -266,8 +266,9 @@ bool hasAvx512Cells()
 
 // Four cells at a time with AVX2 and FMA, for the processors without the
 // instructions above. The rounding is the same, its 64-bit product m * 625
-// made of two 32-bit ones (m < 2^53); the quotients by 10^4 are taken in
-// doubles, exactly (below). Each cell's text is built in a 16-byte slot
+// made of two 32-bit ones (m < 2^53); the quotients by 10^4 and 10^8 are
+// taken in doubles, exactly (below). Each cell's text is built in a 16-byte
+// slot
 //
 //     0 ... 3   4 ... 7   8 ... 11   12  13     14 15
 //     whole 1-4 whole 5-8 decimals   -   mark   separator or line feed
@@ -313,15 +314,20 @@ struct Avx2Shuffles {
 constexpr Avx2Shuffles kAvx2Shuffles;
 
 // Four digits of each g < 10^4 in the low half of its 32-bit lane (the high
-// half zero), in memory order, as digitsOf above.
-VORUN_AVX2_TARGET inline __m256i digitsOf4(__m256i g, __m256i k5243, __m256i k100, __m256i k6554, __m256i k10)
+// half zero), in memory order: the quotients by 1000, 100 and 10 side by
+// side (multiply-high, exact below 10^4), each digit the difference of two,
+// a shorter chain than digitsOf's (the loop waits on it).
+VORUN_AVX2_TARGET inline __m256i digitsOf4(__m256i g, __m256i k8389, __m256i k5243, __m256i k6554, __m256i k10)
 {
+    const __m256i thousands = _mm256_srli_epi16(_mm256_mulhi_epu16(g, k8389), 7);
     const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(g, k5243), 3);
-    const __m256i rest = _mm256_sub_epi16(g, _mm256_mullo_epi16(hundreds, k100));
-    const __m256i pairs = _mm256_or_si256(hundreds, _mm256_slli_epi32(rest, 16));
-    const __m256i tens = _mm256_mulhi_epu16(pairs, k6554);
-    const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, k10));
-    return _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+    const __m256i tens = _mm256_mulhi_epu16(g, k6554);
+    const __m256i second = _mm256_sub_epi16(hundreds, _mm256_mullo_epi16(thousands, k10));
+    const __m256i third = _mm256_sub_epi16(tens, _mm256_mullo_epi16(hundreds, k10));
+    const __m256i fourth = _mm256_sub_epi16(g, _mm256_mullo_epi16(tens, k10));
+    const __m256i front = _mm256_or_si256(thousands, _mm256_slli_epi16(second, 8));
+    const __m256i back = _mm256_or_si256(third, _mm256_slli_epi16(fourth, 8));
+    return _mm256_or_si256(front, _mm256_slli_epi32(back, 16));
 }
 
 VORUN_AVX2_TARGET inline __m256i kept4(__m256i v)
@@ -383,7 +389,7 @@ char *writeAvx2(const Fixed4Lines &lines, const void *cellData, std::size_t from
     const __m256i one = kept4(_mm256_set1_epi64x(1));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i digitZeros = kept4(_mm256_set1_epi8('0'));
-    const __m256i k5243 = kept4(_mm256_set1_epi16(5243)), k100 = kept4(_mm256_set1_epi16(100));
+    const __m256i k8389 = kept4(_mm256_set1_epi16(8389)), k5243 = kept4(_mm256_set1_epi16(5243));
     const __m256i k6554 = kept4(_mm256_set1_epi16(6554)), k10 = kept4(_mm256_set1_epi16(10));
     // 2^52 + n for an integer n < 2^52 is exact, with n in its low bits.
     const __m256d two52 = kept4(_mm256_set1_pd(0x1p52));
@@ -391,8 +397,10 @@ char *writeAvx2(const Fixed4Lines &lines, const void *cellData, std::size_t from
     // For an integer n < 2^41, n * 10^-4 + 0.5 * 10^-4 in one rounding lies
     // strictly between n / 10^4 rounded down and the next integer: the
     // exact quotient's fraction is 0 or at least 10^-4 away from 1, the
-    // error of the two constants and of the rounding below 10^-7.
+    // error of the two constants and of the rounding below 10^-7. So with
+    // 10^-8 and 0.5 * 10^-8 for n / 10^8 (errors below 10^-11).
     const __m256d byE4 = kept4(_mm256_set1_pd(1e-4)), halfE4 = kept4(_mm256_set1_pd(0.5e-4));
+    const __m256d byE8 = kept4(_mm256_set1_pd(1e-8)), halfE8 = kept4(_mm256_set1_pd(0.5e-8));
     std::uint64_t shownBits;
     std::memcpy(&shownBits, &lines.shownFrom, sizeof shownBits);
     const __m256i shownFrom = _mm256_set1_epi64x((long long)(shownBits & 0x7FFFFFFFFFFFFFFFull));
@@ -421,21 +429,22 @@ char *writeAvx2(const Fixed4Lines &lines, const void *cellData, std::size_t from
         const __m256i scaled = _mm256_srlv_epi64(product, _mm256_sub_epi64(k1070, biased));
         const __m256i n = _mm256_srli_epi64(_mm256_add_epi64(scaled, one), 1);
 
-        // n < 2^40: the whole part (below 2^26 + 1) and the decimals, then
-        // the whole part's first and last four digits, each group in the
-        // low 32 bits of 2^52 + group.
+        // n < 2^40: the whole part (below 2^26 + 1) and n / 10^8, its first
+        // four digits, side by side (the loop waits on this chain); then
+        // the decimals and the whole part's last four digits, each group in
+        // the low 32 bits of 2^52 + group.
         const __m256d nTwo52 = _mm256_castsi256_pd(_mm256_or_si256(n, _mm256_castpd_si256(two52)));
         const __m256d nd = _mm256_sub_pd(nTwo52, two52);
         const __m256d whole = _mm256_round_pd(_mm256_fmadd_pd(nd, byE4, halfE4), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         const __m256d decimals = _mm256_fnmadd_pd(whole, e4, nTwo52);
-        const __m256d high = _mm256_round_pd(_mm256_fmadd_pd(whole, byE4, halfE4), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d high = _mm256_round_pd(_mm256_fmadd_pd(nd, byE8, halfE8), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         const __m256d middle = _mm256_fnmadd_pd(high, e4, _mm256_add_pd(whole, two52));
         const __m256i wholeGroups = _mm256_blend_epi32(_mm256_castpd_si256(_mm256_add_pd(high, two52)),
                                                        _mm256_slli_epi64(_mm256_castpd_si256(middle), 32), 0xAA);
         const __m256i decimalGroups = _mm256_blend_epi32(zero, _mm256_castpd_si256(decimals), 0x55);
 
-        const __m256i wholeDigits = digitsOf4(wholeGroups, k5243, k100, k6554, k10);
-        const __m256i decimalDigits = digitsOf4(decimalGroups, k5243, k100, k6554, k10);
+        const __m256i wholeDigits = digitsOf4(wholeGroups, k8389, k5243, k6554, k10);
+        const __m256i decimalDigits = digitsOf4(decimalGroups, k8389, k5243, k6554, k10);
         const unsigned nonZeroDigits = ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(wholeDigits, zero)));
 
         const Avx2Group &g = groups[pos];
