@@ -206,26 +206,6 @@ inline bool sameBytes(const unsigned char *a, const unsigned char *b, std::size_
     return x == y;
 }
 
-// The decimal text of the current row number, incremented in place (with
-// room past it, as fields have).
-struct RowNumber {
-    char text[48];
-    int len = 0;
-    void set(std::uint32_t row) { len = int(std::to_chars(text, text + sizeof text, row).ptr - text); }
-    void increment()
-    {
-        int i = len - 1;
-        while (i >= 0 && text[i] == '9')
-            text[i--] = '0';
-        if (i >= 0) {
-            ++text[i];
-        } else {
-            std::memmove(text + 1, text, std::size_t(len));
-            text[0] = '1';
-            ++len;
-        }
-    }
-};
 
 // A block holds the symbols of this much XML (and at most a markup run and
 // a field more).
@@ -573,7 +553,7 @@ bool RowDeflater::deflate(const unsigned char *ops, const unsigned char *end, Re
     s.bits = Bits();
     s.bits.p = out.data() + out.size();
 
-    RowNumber row;
+    RowDigits row;
     row.set(start.row);
     // Fields: the row number 0, then the reference's row number and the
     // value of each cell (2 * col + 1 and 2 * col + 2). The reference's

@@ -9,25 +9,20 @@ namespace SimpleXlsx::detail {
 
 namespace {
 
-// The decimal text of the current row number, incremented in place.
-struct RowDigits {
-    char text[12];
-    int len = 0;
-    void set(std::uint32_t row) { len = int(std::to_chars(text, text + sizeof text, row).ptr - text); }
-    void increment()
-    {
-        int i = len - 1;
-        while (i >= 0 && text[i] == '9')
-            text[i--] = '0';
-        if (i >= 0) {
-            ++text[i];
-        } else {
-            std::memmove(text + 1, text, std::size_t(len));
-            text[0] = '1';
-            ++len;
-        }
+// The rest of a number cell after its reference (and style): the value, or
+// the error #NUM! for NaN and the infinities, which the format cannot hold.
+inline char *numberCellEnd(char *p, double v)
+{
+    if (std::isfinite(v)) {
+        std::memcpy(p, "\"><v>", 5);
+        p = writeNumber(p + 5, v);
+        std::memcpy(p, "</v></c>", 8);
+        return p + 8;
     }
-};
+    static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
+    std::memcpy(p, kError, sizeof kError - 1);
+    return p + sizeof kError - 1;
+}
 
 inline char *cellStart(char *p, std::uint32_t col, const RowDigits &row, const ColumnPrefix *prefixes)
 {
@@ -107,16 +102,7 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
                 double v;
                 std::memcpy(&v, ops, 8);
                 p = cellStart(p, col++, row, prefixes);
-                if (std::isfinite(v)) {
-                    std::memcpy(p, "\"><v>", 5);
-                    p = writeNumber(p + 5, v);
-                    std::memcpy(p, "</v></c>", 8);
-                    p += 8;
-                } else {
-                    static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
-                    std::memcpy(p, kError, sizeof kError - 1);
-                    p += sizeof kError - 1;
-                }
+                p = numberCellEnd(p, v);
                 out.advance(p);
             }
             continue;
@@ -134,16 +120,7 @@ void renderRows(const unsigned char *ops, const unsigned char *end, RenderState 
                 std::memcpy(p, "\" s=\"", 5);
                 p = std::to_chars(p + 5, p + 16, style).ptr;
             }
-            if (std::isfinite(v)) {
-                std::memcpy(p, "\"><v>", 5);
-                p = writeNumber(p + 5, v);
-                std::memcpy(p, "</v></c>", 8);
-                p += 8;
-            } else {
-                static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
-                std::memcpy(p, kError, sizeof kError - 1);
-                p += sizeof kError - 1;
-            }
+            p = numberCellEnd(p, v);
             break;
         }
         case OpText: {

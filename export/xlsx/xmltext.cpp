@@ -8,6 +8,11 @@
 
 namespace SimpleXlsx::detail {
 
+void RowDigits::set(std::uint32_t row)
+{
+    len = int(std::to_chars(text, text + sizeof text, row).ptr - text);
+}
+
 void XmlOut::put(const char *s, std::size_t n)
 {
     while (n) {

@@ -56,6 +56,29 @@ std::string escaped(const std::string &utf8, bool attribute = false);
 // white space).
 bool needsPreserve(const char *text, std::size_t n);
 
+// The decimal text of a row number, incremented in place from row to row.
+// Past the text there is room for a field's wide stores, as a field's
+// text has.
+struct RowDigits {
+    char text[48];
+    int len = 0;
+    void set(std::uint32_t row);
+    void increment()
+    {
+        int i = len - 1;
+        while (i >= 0 && text[i] == '9')
+            text[i--] = '0';
+        if (i >= 0) {
+            ++text[i];
+        } else {
+            for (int k = len; k > 0; --k)
+                text[k] = text[k - 1];
+            text[0] = '1';
+            ++len;
+        }
+    }
+};
+
 // Column letters of a 0-based column index (A, B, ..., XFD); returns the end.
 char *writeColumn(char *out, std::uint32_t col);
 
