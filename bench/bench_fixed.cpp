@@ -6,9 +6,11 @@
 // the others take formatFixed4's time. Then the CSV's lines of such cells
 // (four to a line, ", " between them), written eight at a time (AVX-512),
 // four at a time (AVX2) where the processor has them, and one by one with
-// formatFixed4.
+// formatFixed4. Last, the shortest exact text (--digits exact): formatExact
+// against its earlier to_chars-based text (tests/support).
 #include "export/fixedformat.h"
 #include "export/fixedlines.h"
+#include "tests/support/exactreference.h"
 #include "tests/support/fixed4reference.h"
 
 #include <QRandomGenerator>
@@ -102,6 +104,12 @@ int main(int argc, char **argv)
         earlierNs.push_back(nsOfRound(values, [&](double v) { advance(vorun::reference::formatFixed4(v, p)); }));
     }
     const double ours = median(oursNs), earlier = median(earlierNs);
+    std::vector<double> exactNs, earlierExactNs;
+    for (int r = 0; r < rounds; ++r) {
+        exactNs.push_back(nsOfRound(values, [&](double v) { advance(vorun::formatExact(v, p)); }));
+        earlierExactNs.push_back(nsOfRound(values, [&](double v) { advance(vorun::reference::formatExact(v, p)); }));
+    }
+    const double exact = median(exactNs), earlierExact = median(earlierExactNs);
     const double toolkit = nsPerValue(values, rounds, [&](double v) {
         const QByteArray b = QString::number(v, 'f', 4).toLatin1();
         std::memcpy(p, b.constData(), size_t(b.size()));
@@ -158,6 +166,8 @@ int main(int argc, char **argv)
             std::printf("lines of four cells, %-26s %8.2f ns/value  %5.2fx of one by one\n", ways[w].name,
                         cellsNsOf[w], cellsScalar / cellsNsOf[w]);
     }
+    std::printf("formatExact                       %8.1f ns/value\n", exact);
+    std::printf("earlier formatExact (to_chars)    %8.1f ns/value  %5.2fx\n", earlierExact, earlierExact / exact);
     std::printf("(checksum %llu)\n", checksum);
     return 0;
 }

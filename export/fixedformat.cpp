@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <fmt/format.h>
+
 // The toolkit prints 'f' with four decimals from the exact binary value of
 // the double, rounding a tie at the fifth decimal away from zero (0.03125
 // gives 0.0313), with every integer digit of large magnitudes, "nan" for
@@ -256,6 +258,18 @@ char *formatFixed4General(double v, char *out, char mark)
     return writeHugeInteger(out, m, e, mark);
 }
 
+// The eight decimal digits of x < 10^8 (leading zeros included) as the
+// bytes of a word, the first digit in the lowest byte: both halves of four
+// digits split into pairs and the pairs into digits at once, lane by lane.
+inline u64 eightDigits(u32 x)
+{
+    const u64 halves = u64(x / 10000) | u64(x % 10000) << 32;
+    const u64 high = ((halves * 10486) >> 20) & 0x0000007F0000007Full; // / 100
+    const u64 pairs = high | (halves - 100 * high) << 16;
+    const u64 tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full; // / 10
+    return (tens | (pairs - 10 * tens) << 8) + 0x3030303030303030ull;
+}
+
 } // namespace
 
 // Magnitudes below 2^26 (all but huge readings) take a short path whose
@@ -363,67 +377,71 @@ char *formatFixed(double v, int decimals, char *out, char mark)
 
 char *formatExact(double v, char *out, char mark, int minDecimals)
 {
-    if (std::isnan(v)) {
-        std::memcpy(out, "nan", 3);
-        return out + 3;
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const bool negative = bits >> 63;
+    if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull)
+        return writeNonFinite(negative, bits & 0xFFFFFFFFFFFFFull, out);
+    // The shortest digits that read back to v, the closest to it among
+    // them, a tie to the even last digit: to_chars' digits, from Dragonbox
+    // in a third of the time. m (below 10^17) has no trailing zeros, so its
+    // digits are those of the scientific form; x is the exponent of the
+    // first.
+    u64 m = 0;
+    int x = 0;
+    int count = 1;
+    if ((bits << 1) != 0) {
+        const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+        m = decimal.significand;
+        count = digitCount(m);
+        x = decimal.exponent + count - 1;
     }
-    // The shortest digits in scientific form: "-d.ddde-xx" (at most 24
-    // characters), then laid out in fixed notation when that is as short.
-    char sci[32];
-    const std::to_chars_result r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
-    const char *p = sci;
-    const bool negative = *p == '-';
-    p += negative;
-    if (*p == 'i') { // inf
-        std::memcpy(out, sci, size_t(r.ptr - sci));
-        return out + (r.ptr - sci);
-    }
-    char digits[20];
-    int count = 0;
-    digits[count++] = *p++;
-    const char *e = p;
-    if (*p == '.') {
-        for (++p; *p != 'e'; ++p)
-            digits[count++] = *p;
-        e = p;
-    }
-    int exponent = 0;
-    std::from_chars(e[1] == '+' ? e + 2 : e + 1, r.ptr, exponent);
 
     // Fixed: the integer digits (at least "0"), then the decimals.
-    const int whole = exponent >= 0 ? exponent + 1 : 0;
-    const int decimals = std::max(count - exponent - 1, minDecimals);
-    const int digitCount = std::max(whole, 1) + decimals;
-    const int length = int(negative) + digitCount + (decimals > 0 ? 1 : 0);
-    if (length > kMaxExactFixedChars || digitCount > kMaxExactFixedDigits) {
-        const size_t n = size_t(r.ptr - sci);
-        std::memcpy(out, sci, n);
-        if (count > 1)
-            out[negative + 1] = mark;
-        return out + n;
+    const int whole = x >= 0 ? x + 1 : 0;
+    const int decimals = std::max(count - x - 1, minDecimals);
+    const int intDigits = std::max(whole, 1);
+    const int length = int(negative) + intDigits + decimals + (decimals > 0 ? 1 : 0);
+    if (length > kMaxExactFixedChars || intDigits + decimals > kMaxExactFixedDigits) {
+        // to_chars' scientific form, "-d.ddde-xx": two exponent digits at
+        // least.
+        char digits[20];
+        writeUnsigned(digits, m);
+        if (negative)
+            *out++ = '-';
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = mark;
+            std::memcpy(out, digits + 1, size_t(count - 1));
+            out += count - 1;
+        }
+        *out++ = 'e';
+        *out++ = x < 0 ? '-' : '+';
+        const unsigned ax = unsigned(x < 0 ? -x : x);
+        if (ax >= 100)
+            *out++ = char('0' + ax / 100);
+        putPair(out, ax % 100);
+        return out + 2;
     }
-    if (negative)
-        *out++ = '-';
-    if (whole == 0) {
-        *out++ = '0';
-    } else if (whole <= count) {
-        std::memcpy(out, digits, size_t(whole));
-        out += whole;
-    } else {
-        std::memcpy(out, digits, size_t(count));
-        out = writeZeros(out + count, whole - count);
-    }
-    if (decimals == 0)
-        return out;
-    *out++ = mark;
-    // The digits after the point: zeros up to the first digit when the
-    // value is below 1, the rest of the digits, then zeros to the count.
-    const int leading = whole == 0 ? -exponent - 1 : 0;
-    out = writeZeros(out, leading);
-    const int from = whole == 0 ? 0 : std::min(whole, count);
-    std::memcpy(out, digits + from, size_t(count - from));
-    out += count - from;
-    return writeZeros(out, decimals - leading - (count - from));
+    // The fixed text's digits are the first intDigits + decimals (at most
+    // 17) of the zeros before the first digit, below 1, followed by the
+    // digits and zeros: the 17 digits of q, with its leading zeros. They go
+    // out as the first digit and 16 bytes, then the decimals once more as
+    // the 16 bytes shifted by the integer digits, right of the mark: stores
+    // of registers, with no branch on the magnitude and no load of bytes
+    // just stored.
+    const int zeros = x < 0 ? -x : 0;
+    const u64 q = m * kPow10[17 - count - zeros];
+    const u64 rest = q % 10000000000000000ull;
+    const u128 tail = u128(eightDigits(u32(rest % 100000000))) << 64 | eightDigits(u32(rest / 100000000));
+    *out = '-';
+    out += negative;
+    out[0] = char('0' + q / 10000000000000000ull);
+    std::memcpy(out + 1, &tail, 16);
+    out[intDigits] = mark;
+    const u128 decimalsTail = tail >> (8 * std::min(intDigits - 1, 15));
+    std::memcpy(out + intDigits + 1, &decimalsTail, 16);
+    return out + intDigits + (decimals > 0 ? decimals + 1 : 0);
 }
 
 double smallestShown(int decimals)

@@ -3,6 +3,7 @@
 // exact texts that read back to the same double.
 
 #include "export/fixedformat.h"
+#include "tests/support/exactreference.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -31,6 +32,14 @@ constexpr int kThinning = 1;
 #else
 constexpr int kThinning = 1;
 #endif
+
+quint64 kPow10Of(int n)
+{
+    quint64 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
 
 QByteArray text(double v, int digits, char mark, int minDecimals = 0)
 {
@@ -195,6 +204,89 @@ private Q_SLOTS:
             const auto s = std::to_chars(shortest, shortest + sizeof shortest, v);
             QVERIFY(t.size() <= qMax<int>(int(s.ptr - shortest), kMaxExactFixedChars));
         }
+    }
+
+    // The exact text byte for byte against the to_chars formatter it
+    // replaced, over families of values: any bits, the readings' k / 2^n and
+    // scaled converter counts, powers of ten and two with their neighbours,
+    // subnormals, decimal digit strings of 1 to 17 digits whose lengths
+    // cross the 24-character and 17-digit limits of the fixed form, and
+    // values from 2^30 to 2^53, where one in a hundred lies halfway between
+    // two shortest candidates (637099610191954.75 gives ...548, the even). Every count of minDecimals, both marks.
+    void exactAsReference_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::newRow("any bits") << 0;
+        QTest::newRow("k/2^n") << 1;
+        QTest::newRow("scaled counts") << 2;
+        QTest::newRow("powers and neighbours") << 3;
+        QTest::newRow("subnormals") << 4;
+        QTest::newRow("decimal strings") << 5;
+        QTest::newRow("2^30 to 2^53") << 6;
+    }
+    void exactAsReference()
+    {
+        QFETCH(int, family);
+        QRandomGenerator64 rng(0x5eed0030u + quint64(family));
+        int failures = 0;
+        QString report;
+        const int count = family == 3 ? 2 * 2100 * 3 : 300000;
+        for (int i = 0; i < count; ++i) {
+            const quint64 r = rng.generate();
+            const double sign = r >> 63 ? -1.0 : 1.0;
+            double v = 0;
+            switch (family) {
+            case 0:
+                v = fromBits(r);
+                break;
+            case 1:
+                v = sign * std::ldexp(double(r % (1u << 24)), -int((r >> 24) % 60));
+                break;
+            case 2: {
+                static const double scales[] = {10.0 / 32768, 5.0 / 2048, 1.0 / 3, 0.1, 2.5e-6, 1e-9, 1000.0 / 65536};
+                const double scale = (r >> 40) % 8 == 7 ? fromBits(0x3E00000000000000ull | (r & 0xFFFFFFFFFFFFFull))
+                                                        : scales[(r >> 40) % 8 % 7];
+                v = double(qint64(r % 65536) - 32768 - qint64((r >> 16) % 2) * qint64((r >> 17) % 8000000)) * scale;
+                break;
+            }
+            case 3: {
+                const int k = i / 6 % 2100, step = i % 3;
+                v = i / 3 % 2 ? std::ldexp(1.0, k - 1074) : std::strtod(("1e" + std::to_string(k % 700 - 350)).c_str(), nullptr);
+                if (step == 1)
+                    v = std::nextafter(v, 0.0);
+                else if (step == 2)
+                    v = std::nextafter(v, HUGE_VAL);
+                v *= sign;
+                break;
+            }
+            case 4:
+                v = fromBits(r & 0x800FFFFFFFFFFFFFull);
+                break;
+            case 6:
+                v = fromBits((r & 0x800FFFFFFFFFFFFFull) | ((1023 + 30 + (r >> 52) % 23) << 52));
+                break;
+            default: {
+                const int digits = 1 + int(r % 17);
+                const std::string t = std::to_string((r >> 8) % kPow10Of(digits)) + "e" + std::to_string(int((r >> 5) % 48) - 30);
+                v = sign * std::strtod(t.c_str(), nullptr);
+                break;
+            }
+            }
+            const int minDecimals = int((r >> 3) % (kMaxDecimals + 1));
+            for (const int m : {0, minDecimals}) {
+                const char mark = i % 2 ? ',' : '.';
+                char expected[kMaxNumberChars + 1];
+                const char *end = reference::formatExact(v, expected, mark, m);
+                const QByteArray want(expected, int(end - expected));
+                const QByteArray got = text(v, kExact, mark, m);
+                if (got != want && ++failures <= 5)
+                    report += QStringLiteral("\n  %1 (%2 decimals): before %3, now %4")
+                                  .arg(bitsOf(v), 16, 16, QLatin1Char('0'))
+                                  .arg(m)
+                                  .arg(QString::fromLatin1(want), QString::fromLatin1(got));
+            }
+        }
+        QVERIFY2(failures == 0, qPrintable(QString::number(failures) + report));
     }
 
     // The count of values written as zero rests on this bound.
