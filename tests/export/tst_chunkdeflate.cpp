@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <zlib.h>
+
 #include <hdf5.h>
 #include <limits>
 #include <vector>
@@ -42,6 +44,18 @@ struct Stored {
     QByteArray bytes;
     quint32 mask = 0;
 };
+
+// A stored chunk of `chunk` doubles inflated, or nothing if it is no zlib
+// stream of that size.
+QByteArray inflated(const QByteArray &stored, int chunk)
+{
+    QByteArray out(chunk * int(sizeof(double)), Qt::Uninitialized);
+    uLongf size = uLongf(out.size());
+    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(stored.constData()),
+                   uLong(stored.size())) != Z_OK || size != uLongf(out.size()))
+        return QByteArray();
+    return out;
+}
 
 QVector<Stored> libraryChunks(const QString &path, const std::vector<double> &values, hsize_t chunk, int level)
 {
@@ -139,7 +153,13 @@ private Q_SLOTS:
             QCOMPARE(got[i].offset, qint64(k) * chunk);
             QCOMPARE(got[i].values, qMin(chunk, values - k * chunk));
             QCOMPARE(want[k].mask, 0u);
-            QVERIFY2(got[i].bytes == want[k].bytes, qPrintable(QStringLiteral("chunk %1").arg(k)));
+            // Level 1 is ISA-L's deflate: other bytes, the same chunk once
+            // inflated (the shuffled values, padding included); other
+            // levels are zlib's, byte for byte the library's.
+            const QByteArray inflatedGot = inflated(got[i].bytes, chunk), inflatedWant = inflated(want[k].bytes, chunk);
+            QVERIFY2(!inflatedGot.isEmpty() && inflatedGot == inflatedWant, qPrintable(QStringLiteral("chunk %1").arg(k)));
+            if (level != 1)
+                QVERIFY2(got[i].bytes == want[k].bytes, qPrintable(QStringLiteral("chunk %1").arg(k)));
         }
     }
 
