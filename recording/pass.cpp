@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vorun {
@@ -348,9 +349,8 @@ void setBlockWalk(const BlockWalk &walk)
     g_blockWalk.blockRecords = qMax<qint64>(1, walk.blockRecords);
 }
 
-ErrorCode mapSpan(QFile &file, const Attributes &options, PassContext &state, uchar *&map)
+ErrorCode openSpan(QFile &file, const Attributes &options, PassContext &state)
 {
-    map = nullptr;
     if (!openRecording(file))
         return CantOpenFile;
     state.fileSize = file.size();
@@ -366,6 +366,14 @@ ErrorCode mapSpan(QFile &file, const Attributes &options, PassContext &state, uc
                              options.startSec, options.convertLength);
     if (!state.span.valid())
         return FileMappingError;
+    return NoError;
+}
+
+ErrorCode mapSpan(QFile &file, const Attributes &options, PassContext &state, uchar *&map)
+{
+    map = nullptr;
+    if (const ErrorCode code = openSpan(file, options, state))
+        return code;
     if (state.span.spanBytes > 0) {
         map = file.map(state.span.startOffset, state.span.spanBytes);
         if (!map)
@@ -425,7 +433,7 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
                    ConversionMonitor *monitor, PassContext &state)
 {
     Closer closer{file};
-    if (const ErrorCode code = mapSpan(file, options, state, closer.map))
+    if (const ErrorCode code = openSpan(file, options, state))
         return failed(code);
     QString problem;
     const ChannelChoice choice = chooseChannels(state.header.channelMask, options, problem);
@@ -433,9 +441,11 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
         return failed(WrongNumberOfChannels);
     state.channelList = choice.channels;
     const qint64 rs = recordSizeOf(state.header.channels);
-    const uchar *spanData = closer.map;
-    if (spanData)
-        adviseSequential(spanData, std::size_t(state.span.spanBytes));
+    // The walk reads the span with pread from start to end: the system
+    // reads ahead of it.
+    if (state.span.spanBytes > 0)
+        ::posix_fadvise(file.handle(), off_t(state.span.startOffset), off_t(state.span.spanBytes),
+                        POSIX_FADV_SEQUENTIAL);
 
     state.base = absoluteBase(options);
     state.baseMs = state.base.isNull() ? 0 : state.base.toMSecsSinceEpoch();

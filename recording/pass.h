@@ -188,8 +188,10 @@ PassResult runPass(QFile &file, const Attributes &options, RecordSink &sink,
                    ConversionMonitor *monitor, PassContext &state);
 
 // The steps of the pass before the walk: opens the recording in `file`
-// (named, not open), reads and checks its header and duration block, and
-// maps the span of the options' range (nothing for an empty span). On
+// (named, not open), reads and checks its header and duration block and
+// finds the span of the options' range; the caller owns the open file.
+ErrorCode openSpan(QFile &file, const Attributes &options, PassContext &state);
+// The same, and maps the span (nothing for an empty span). On
 // success the caller owns the open file and the mapping (`map`, null for
 // an empty span), which live until the file is unmapped or closed; state
 // is filled as far as the steps got, as for runPass.
