@@ -48,10 +48,12 @@ timed() { # name, runs, cpus, command...: median seconds
     local name=$1 n=$2 cpus=$3; shift 3
     RUNS=$n measure "$name" on "$cpus" "$@"
 }
-beside() { # label, our time, cpus, args...: the earlier build's time beside ours
+beside() { # label, our time, cpus, args...: the earlier build's time beside ours (also in $besideTime)
+    besideTime=""
     [[ -n $before ]] || return 0
     local label=$1 ours=$2 cpus=$3; shift 3
     local t; t=$(timed "before: $label" "$runs" "$cpus" "$before" --quiet --output-dir "$out/before" "$@")
+    besideTime=$t
     printf '    before %.3f s, before / now %.2fx\n' "$t" "$(ratio "$t" "$ours")"
 }
 echo "build: $convert${before:+, beside $before}; runs: $runs (peers $peerRuns); $(nproc) CPUs"
@@ -73,6 +75,10 @@ for pin in $pins; do
         exdd=$(timed "dd of exact ($name)" "$runs" "$cpus" dd if="$out/exact/speed300.csv" of="$out/copy" bs=1M conv=fdatasync status=none)
         printf 'CSV --digits exact, %s CPUs: %.3f s, dd of its output %.3f s (ours %.2fx of it)\n' \
             "$name" "$ex" "$exdd" "$(ratio "$ex" "$exdd")"
+        # An earlier build without the option is left out of this row.
+        if [[ -n $before ]] && "$before" --quiet --digits exact --output-dir "$out/before" "$rec" >/dev/null 2>&1; then
+            beside "--digits exact ($name)" "$ex" "$cpus" --digits exact "$rec"
+        fi
     fi
 done
 rm -f "$out/printf.csv" "$out/qt.csv" "$out/copy"
@@ -80,7 +86,7 @@ rm -rf "$out/exact"
 
 echo "== HDF5 --compress, 300 s"
 mkdir -p "$out/z"
-declare -A z
+declare -A z zb
 for pin in $pins; do
     name=${pin%%=*} cpus=${pin#*=}
     l=$(load)
@@ -90,8 +96,13 @@ for pin in $pins; do
     printf 'HDF5 --compress, %s CPUs: ours %.3f s; numpy + h5py gzip %.3f s (%.1fx); uncompressed ours %.3f s (compressed %.2fx of it); load %s\n' \
         "$name" "${z[$name]}" "$peer" "$(ratio "$peer" "${z[$name]}")" "$plain" "$(ratio "${z[$name]}" "$plain")" "$l"
     beside "h5 --compress ($name)" "${z[$name]}" "$cpus" --format h5 --compress "$rec"
+    zb[$name]=$besideTime
 done
-[[ -n ${z[1]:-} && -n ${z[2]:-} ]] && printf 'HDF5 --compress: one CPU / two CPUs %.2fx\n' "$(ratio "${z[1]}" "${z[2]}")"
+if [[ -n ${z[1]:-} && -n ${z[2]:-} ]]; then
+    printf 'HDF5 --compress: one CPU / two CPUs %.2fx' "$(ratio "${z[1]}" "${z[2]}")"
+    [[ -n ${zb[1]:-} && -n ${zb[2]:-} ]] && printf ' (before: %.2fx)' "$(ratio "${zb[1]}" "${zb[2]}")"
+    echo
+fi
 printf 'sizes: ours --compress %d, numpy + h5py gzip %d, uncompressed %d bytes\n' \
     "$(stat -c %s "$out/z/speed300.h5")" "$(stat -c %s "$out/peer.h5")" "$(stat -c %s "$out/speed300.h5")"
 rm -rf "$out/z" "$out/peer.h5" "$out/speed300.h5"
