@@ -207,8 +207,9 @@ inline char *writeNonFinite(bool negative, u64 m, char *out)
     return out + 3;
 }
 
-// Every double: the rule above step by step.
-char *formatFixed4General(double v, char *out, char mark)
+// Every double: the rule above step by step. Kept out of formatFixed4, so
+// that its short path saves no registers.
+__attribute__((noinline)) char *formatFixed4General(double v, char *out, char mark)
 {
     u64 bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -270,68 +271,106 @@ inline u64 eightDigits(u32 x)
     return (tens | (pairs - 10 * tens) << 8) + 0x3030303030303030ull;
 }
 
+// The text of each g < 10^4 as four digits, the first in the lowest byte.
+struct QuadDigits {
+    u32 at[10000];
+    constexpr QuadDigits() : at()
+    {
+        for (u32 g = 0; g < 10000; ++g)
+            at[g] = u32('0' + g / 1000) | u32('0' + g / 100 % 10) << 8 | u32('0' + g / 10 % 10) << 16
+                | u32('0' + g % 10) << 24;
+    }
+};
+constexpr QuadDigits kQuadDigits;
+
+// For magnitudes below 2^26, by biased exponent b (m the 52 stored bits of
+// the fraction, without the hidden one):
+//  - n = round(v * 10^4) = (m * 625 + nAdd) >> nShift: the hidden bit times
+//    625 and the half for the rounding added in one, the shift 1071 - b;
+//    (2^52 + m) * 625 < 2^63, the half at most 2^62, so the sum fits; below
+//    2^-15 (b <= 1007) everything rounds to zero: the shift is 63, no half.
+//  - whole = floor(n / 10^4) = (m + wAdd) >> wShift without n: with S =
+//    1075 - b, n / 10^4 = floor(x * 10^4 / 2^S + 1/2) / 10^4 for the
+//    integer x = 2^52 + m, whose floor is floor((x + 2^S / 20000) / 2^S),
+//    and the fraction of the addend drops out: x is an integer and the
+//    steps of the floor are multiples of 2^S. So wAdd = 2^52 + floor(2^S /
+//    20000); past S = 63 (below 2^-11) the whole part is 0.
+//  - its count of digits (at least one): floor(v) has the bit length b -
+//    1022, so the count is t + (whole >= 10^t) with t = floor((b - 1022) *
+//    log10(2)), also where the rounding carries whole to the next power of
+//    two; below 1 it is one digit.
+// Each text's length is thus known from the exponent and one comparison,
+// long before its digits.
+struct Fixed4Scale {
+    u64 nAdd;
+    u64 wAdd;
+    u32 threshold;
+    u8 nShift, wShift, wholeDigits;
+};
+
+constexpr unsigned kFixed4ShortExponents = 1023 + 26;
+
+struct Fixed4Scales {
+    Fixed4Scale at[kFixed4ShortExponents];
+    constexpr Fixed4Scales() : at()
+    {
+        constexpr u64 hidden = u64(1) << 52;
+        for (int b = 0; b < int(kFixed4ShortExponents); ++b) {
+            Fixed4Scale &e = at[b];
+            e.nShift = u8(b > 1007 ? 1071 - b : 63);
+            e.nAdd = hidden * 625 + (b > 1007 ? u64(1) << (1070 - b) : 0);
+            const int s = 1075 - b;
+            e.wShift = u8(s > 63 ? 63 : s);
+            e.wAdd = hidden + (s > 63 ? 0 : (u64(1) << s) / 20000);
+            const int bitLength = b - 1022;
+            if (bitLength <= 0) {
+                e.wholeDigits = 1;
+                e.threshold = ~u32(0);
+            } else {
+                const int t = (bitLength * 1233) >> 12;
+                e.wholeDigits = u8(t);
+                e.threshold = u32(kPow10[t]);
+            }
+        }
+    }
+};
+constexpr Fixed4Scales kFixed4Scales;
+
 } // namespace
 
-// Magnitudes below 2^26 (all but huge readings) take a short path whose
-// one branch on the data is the whole part's length (below 10^4 or not,
-// which readings keep from value to value): v * 10^4 = m * 625 * 2^(4 - s) with s = 1075 -
-// biased exponent, and m * 625 < 2^63, so the rounding of the general path
-// is one 64-bit product and one shift, clamped to 63 places below 2^-15,
-// where everything rounds to zero. The text is put together in two words
-// and stored in two moves.
+// Magnitudes below 2^26 (all but huge readings) take a short path with no
+// branch on the data: n and the whole part from the exponent's entry above,
+// the whole part's eight digits (leading zeros included) and the decimals'
+// four from the table of four-digit texts, the whole part's leading zeros
+// shifted out of its word by the count the entry gives, and four stores.
 char *formatFixed4(double v, char *out, char mark)
 {
     u64 bits;
     std::memcpy(&bits, &v, sizeof bits);
-    const u64 magnitude = bits & ~(u64(1) << 63);
-    const unsigned biased = unsigned(magnitude >> 52);
+    const u64 twice = bits << 1; // the sign shifted out
     // The words below hold characters in memory order on little-endian
     // machines only.
-    if (biased >= 1023 + 26 || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+    if (twice >= u64(kFixed4ShortExponents) << 53 || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
         return formatFixed4General(v, out, mark);
 
-    const u64 m = (magnitude & ((u64(1) << 52) - 1)) | (u64(biased != 0) << 52);
-    const unsigned shift = biased > 1007 ? 1070 - biased : 63;
-    const u64 n = (((m * 625) >> shift) + 1) >> 1;
-    const u64 whole = n / 10000; // below 2^26
-    const unsigned fraction = unsigned(n - whole * 10000);
-    const unsigned hundreds = (fraction * 5243) >> 19; // fraction / 100
-    const u64 decimals = u64(u8(mark)) | u64(pairAt(hundreds)) << 8 | u64(pairAt(fraction - hundreds * 100)) << 24;
+    const Fixed4Scale &scale = kFixed4Scales.at[twice >> 53];
+    const u64 m = bits & ((u64(1) << 52) - 1);
+    const u64 n = (m * 625 + scale.nAdd) >> scale.nShift;
+    const u64 whole = (m + scale.wAdd) >> scale.wShift; // below 2^26 + 1
+    const u64 digits = scale.wholeDigits + (whole >= scale.threshold);
+    const u32 fraction = u32(n) - u32(whole) * 10000; // modulo 2^32: n < 2^40
+    const u32 high = u32((whole * 0xD1B71759u) >> 45); // whole / 10^4
+    const u32 low = u32(whole) - high * 10000;
+    const u64 text = u64(kQuadDigits.at[high]) | u64(kQuadDigits.at[low]) << 32;
+
     // A sign on negatives other than -0.
     *out = '-';
-    out += (bits >> 63) & (magnitude != 0);
-
-    // The whole part's digits go into a word in memory order, so that its
-    // leading zeros are the word's lowest zero bytes; they are shifted out
-    // (the last digit stays), and the point and decimals are stored over
-    // the end of the word.
-    if (whole < 10000) {
-        const unsigned w = unsigned(whole), high = (w * 5243) >> 19;
-        const u32 digits = u32(pairAt(high)) | u32(pairAt(w - high * 100)) << 16;
-        const unsigned zeros = unsigned(__builtin_ctz((digits - 0x30303030u) | (u32(1) << 24))) & 24;
-        const u32 shown = digits >> zeros;
-        std::memcpy(out, &shown, 4);
-        out += 4 - zeros / 8;
-        std::memcpy(out, &decimals, 8);
-        return out + 5;
-    }
-    // Eight digits, two at a time: whole * 2^48 / 10^6 holds the first two
-    // in its top bits and the rest as a fraction, which times 100 gives the
-    // next two (exact for every whole below 10^8).
-    constexpr u64 kLow48 = (u64(1) << 48) - 1;
-    u64 y = whole * 281474978u; // 2^48 / 10^6, rounded up
-    u64 digits = pairAt(unsigned(y >> 48));
-    y = (y & kLow48) * 100;
-    digits |= u64(pairAt(unsigned(y >> 48))) << 16;
-    y = (y & kLow48) * 100;
-    digits |= u64(pairAt(unsigned(y >> 48))) << 32;
-    y = (y & kLow48) * 100;
-    digits |= u64(pairAt(unsigned(y >> 48))) << 48;
-    const unsigned zeros = unsigned(__builtin_ctzll((digits - 0x3030303030303030u) | (u64(1) << 56))) & 56;
-    const u64 shown = digits >> zeros;
+    out += bits > (u64(1) << 63);
+    const u64 shown = text >> ((0 - 8 * digits) & 63); // by 64 - 8 * digits
     std::memcpy(out, &shown, 8);
-    out += 8 - zeros / 8;
-    std::memcpy(out, &decimals, 8);
+    out += digits;
+    *out = mark;
+    std::memcpy(out + 1, &kQuadDigits.at[fraction], 4);
     return out + 5;
 }
 
