@@ -192,6 +192,15 @@ private Q_SLOTS:
         QTest::newRow("carry 9.99995") << 9.99995 << "10.0000";
         QTest::newRow("carry -9.99995") << -9.99995 << "-10.0000";
         QTest::newRow("carry 0.99995") << 0.99995 << "1.0000";
+        // Where the short path's steps by exponent change: a carry to a
+        // power of two (one digit more than the exponent shows), the last
+        // magnitude below 2^26, and the first exponents with a whole part
+        // of 0 and with nothing but zeros.
+        QTest::newRow("carry to 2^20") << 1048575.99996 << "1048576.0000";
+        QTest::newRow("carry to -2^20") << -1048575.99996 << "-1048576.0000";
+        QTest::newRow("below 2^26 carries to it") << std::nextafter(67108864.0, 0.0) << "67108864.0000";
+        QTest::newRow("2^-11") << 0.00048828125 << "0.0005";
+        QTest::newRow("-2^-15") << -0.000030517578125 << "-0.0000";
         QTest::newRow("plain 2") << 2.0 << "2.0000";
         QTest::newRow("rounds 12345.67891") << 12345.67891 << "12345.6789";
         QTest::newRow("rounds 1.23456") << 1.23456 << "1.2346";
