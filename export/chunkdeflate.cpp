@@ -17,18 +17,24 @@ namespace vorun {
 
 namespace {
 
-// Byte j of value i goes to out[j * n + i], as the shuffle filter does for
-// elements of 8 bytes: sixteen values at a time as a 16 x 8 byte matrix
-// transposed in registers (pairs of rows, then groups of 2, 4 and 8
-// bytes interleaved), the rest one by one.
-void shuffle(const unsigned char *in, unsigned char *out, std::size_t n)
+// Byte j of value i goes to out[j * plane + i], as the shuffle filter does
+// for elements of 8 bytes in a chunk of `plane` values: sixteen values at a
+// time as a 16 x 8 byte matrix transposed in registers (pairs of rows, then
+// groups of 2, 4 and 8 bytes interleaved), the rest one by one. The n
+// values are `stride` bytes apart: 8 when packed, a record's size when they
+// are one column of records.
+void shuffle(const unsigned char *in, std::size_t stride, unsigned char *out, std::size_t plane, std::size_t n)
 {
     std::size_t i = 0;
 #ifdef __SSE2__
     for (; i + 16 <= n; i += 16) {
+        const unsigned char *at = in + i * stride;
         __m128i x[8], y[8];
         for (int k = 0; k < 8; ++k) {
-            const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 8 * i + 16 * k));
+            const __m128i rows = stride == sizeof(double)
+                ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k))
+                : _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + 2 * k * stride)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + (2 * k + 1) * stride)));
             // Rows 2k and 2k+1 byte by byte: column c at bytes 2c, 2c+1.
             x[k] = _mm_unpacklo_epi8(rows, _mm_shuffle_epi32(rows, 0x4E));
         }
@@ -44,15 +50,20 @@ void shuffle(const unsigned char *in, unsigned char *out, std::size_t n)
             x[4 * h + 3] = _mm_unpackhi_epi32(a[1], a[3]); // 6, 7
         }
         for (int k = 0; k < 4; ++k) { // sixteen rows: one column each
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (2 * k) * n + i), _mm_unpacklo_epi64(x[k], x[k + 4]));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (2 * k + 1) * n + i),
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (2 * k) * plane + i),
+                             _mm_unpacklo_epi64(x[k], x[k + 4]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (2 * k + 1) * plane + i),
                              _mm_unpackhi_epi64(x[k], x[k + 4]));
         }
     }
 #endif
-    for (in += 8 * i; i < n; ++i, in += sizeof(double))
+    for (in += i * stride; i < n; ++i, in += stride)
         for (std::size_t j = 0; j < sizeof(double); ++j)
-            out[j * n + i] = in[j];
+            out[j * plane + i] = in[j];
+    // The values after the n: zeros, in every byte plane.
+    if (n < plane)
+        for (std::size_t j = 0; j < sizeof(double); ++j)
+            std::memset(out + j * plane + n, 0, plane - n);
 }
 
 } // namespace
@@ -81,34 +92,60 @@ static bool isalDeflate(const unsigned char *in, std::size_t n, unsigned char *o
     return true;
 }
 
-// One chunk on its way through a worker: the values copied in, their bytes
-// regrouped by significance (the shuffle filter), then deflated into the
-// room the values came in, which zlib's bound makes large enough.
+ChunkFilter::ChunkFilter(int chunkValues, int level)
+    : chunkValues_(chunkValues)
+    , level_(level)
+    , shuffled_(new (std::nothrow) unsigned char[std::size_t(chunkValues) * sizeof(double)])
+{
+}
+
+std::size_t ChunkFilter::room(int chunkValues)
+{
+    return std::size_t(compressBound(uLong(std::size_t(chunkValues) * sizeof(double))));
+}
+
+bool ChunkFilter::filter(const unsigned char *values, std::size_t stride, int n, unsigned char *out,
+                         std::size_t &bytes)
+{
+    if (!shuffled_)
+        return false;
+    const std::size_t whole = std::size_t(chunkValues_) * sizeof(double);
+    shuffle(values, stride, shuffled_.get(), std::size_t(chunkValues_), std::size_t(n));
+    const uLongf room = uLongf(ChunkFilter::room(chunkValues_));
+    uLongf size = room;
+    // Level 1 (the level the dataset declares) by ISA-L's deflate at its
+    // level 3: 2.3 times zlib's speed at level 1 and a shade smaller on
+    // shuffled readings. Readers inflate any zlib stream alike (a deflate
+    // filter's level only steers the writer). Other levels, and a chunk
+    // ISA-L's output would not fit, by zlib.
+    bool ok = level_ == 1 && isalDeflate(shuffled_.get(), whole, out, room, size);
+    if (!ok) {
+        size = room;
+        ok = compress2(out, &size, shuffled_.get(), uLong(whole), level_) == Z_OK;
+    }
+    bytes = std::size_t(size);
+    return ok;
+}
+
+// One chunk on its way through a worker: the values copied in, then
+// filtered into the room they came in, which zlib's bound makes large
+// enough.
 struct DeflateJob : PoolJob {
-    std::unique_ptr<unsigned char[]> values;   // compressBound(bytes) of room
-    std::unique_ptr<unsigned char[]> shuffled; // bytes
-    std::size_t bytes = 0; // of a whole chunk
-    int level = 1;
+    DeflateJob(int chunkValues, int level)
+        : filter(chunkValues, level)
+        , values(new (std::nothrow) unsigned char[ChunkFilter::room(chunkValues)])
+    {
+    }
+
+    ChunkFilter filter;
+    std::unique_ptr<unsigned char[]> values; // ChunkFilter::room() of room
     DeflatedChunk chunk;
     bool ok = false;
 
     void run() override
     {
-        shuffle(values.get(), shuffled.get(), bytes / sizeof(double));
-        const uLongf room = compressBound(uLong(bytes));
-        uLongf size = room;
-        // Level 1 (the level the dataset declares) by ISA-L's deflate at its
-        // level 3: 2.3 times zlib's speed at level 1 and a shade smaller on
-        // shuffled readings. Readers inflate any zlib stream alike (a
-        // deflate filter's level only steers the writer). Other levels, and
-        // a chunk ISA-L's output would not fit, by zlib.
-        ok = level == 1 && isalDeflate(shuffled.get(), bytes, values.get(), room, size);
-        if (!ok) {
-            size = room;
-            ok = compress2(values.get(), &size, shuffled.get(), uLong(bytes), level) == Z_OK;
-        }
+        ok = filter.filter(values.get(), sizeof(double), chunk.values, values.get(), chunk.bytes);
         chunk.data = values.get();
-        chunk.bytes = std::size_t(size);
     }
 };
 
@@ -160,24 +197,15 @@ ErrorCode ChunkDeflater::add(int column, qint64 offset, const double *values, in
     if (error_)
         return error_;
     if (idle_.empty()) {
-        std::unique_ptr<DeflateJob> job(new (std::nothrow) DeflateJob);
-        const std::size_t bytes = std::size_t(chunkValues_) * sizeof(double);
-        if (job) {
-            job->bytes = bytes;
-            job->level = level_;
-            job->values.reset(new (std::nothrow) unsigned char[compressBound(uLong(bytes))]);
-            job->shuffled.reset(new (std::nothrow) unsigned char[bytes]);
-        }
-        if (!job || !job->values || !job->shuffled)
+        std::unique_ptr<DeflateJob> job(new (std::nothrow) DeflateJob(chunkValues_, level_));
+        if (!job || !job->filter.ok() || !job->values)
             return error_ = FailedToWrite;
         idle_.push_back(job.get());
         jobs_.push_back(std::move(job));
     }
     DeflateJob *job = idle_.back();
     idle_.pop_back();
-    const std::size_t have = std::size_t(n) * sizeof(double);
-    std::memcpy(job->values.get(), values, have);
-    std::memset(job->values.get() + have, 0, job->bytes - have);
+    std::memcpy(job->values.get(), values, std::size_t(n) * sizeof(double));
     job->chunk = DeflatedChunk();
     job->chunk.column = column;
     job->chunk.offset = offset;

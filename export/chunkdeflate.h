@@ -20,6 +20,30 @@ namespace vorun {
 class OrderedJobs;
 struct DeflateJob;
 
+// One chunk's filters as the library applies them: the shuffle of 8-byte
+// values, then deflate at `level` (level 1 by ISA-L, the same values once
+// inflated; other levels by the library's own zlib call, the same bytes).
+// Holds the shuffled bytes between the two, so each thread keeps its own.
+class ChunkFilter {
+public:
+    // Chunks of chunkValues doubles; ok() is false when there was no memory.
+    ChunkFilter(int chunkValues, int level);
+    bool ok() const { return bool(shuffled_); }
+    // The room filter() may need for a chunk of chunkValues doubles.
+    static std::size_t room(int chunkValues);
+    // The chunk's first n values (1..chunkValues), each `stride` bytes after
+    // the one before (8: packed; a record's size: one column of records),
+    // the rest zeros, as the library fills the rest of an edge chunk: its
+    // filtered bytes into out (room() of them; it may be where the values
+    // are), `bytes` of them. False when memory or zlib failed.
+    bool filter(const unsigned char *values, std::size_t stride, int n, unsigned char *out, std::size_t &bytes);
+
+private:
+    const int chunkValues_;
+    const int level_;
+    std::unique_ptr<unsigned char[]> shuffled_;
+};
+
 // One finished chunk: `values` values of column `column` that start at row
 // `offset`, the filtered bytes of a whole chunk (`bytes` of them).
 struct DeflatedChunk {

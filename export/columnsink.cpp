@@ -19,13 +19,19 @@ ErrorCode ColumnSink::flush()
     filled_ = 0;
     if (n == 0)
         return NoError;
-    const ErrorCode code = append(written_, n);
+    if (const ErrorCode code = append(written_, n))
+        return code;
+    wrote(n);
+    return NoError;
+}
+
+void ColumnSink::wrote(int n)
+{
     written_ += n;
-    if (code == NoError && --untilWriteback_ == 0) {
+    if (--untilWriteback_ == 0) {
         untilWriteback_ = kWritebackBlocks;
         startH5Writeback(file_);
     }
-    return code;
 }
 
 ErrorCode ColumnSink::finish()

@@ -57,6 +57,12 @@ protected:
     virtual void abandon() = 0;
     static constexpr int kWritebackBlocks = 8; // blocks between writeback starts
 
+    // After n rows went to the file at rowsWritten() by a path of the
+    // subclass's own (not through append()): counts them, and starts the
+    // system's writeback as a block of append() does.
+    void wrote(int n);
+    qint64 rowsWritten() const { return written_; }
+
     const double *column(int k) const { return blocks_.get() + k * kBlockRecords; }
     int columnCount() const { return columns_; }
 

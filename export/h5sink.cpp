@@ -7,6 +7,8 @@
 #include "system/workerpool.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <hdf5.h>
 #include <hdf5_hl.h>
 
@@ -89,6 +91,52 @@ hid_t createColumn(hid_t file, const char *name, bool compress, qint64 chunkReco
     return H5Dcreate2(file, name, H5T_IEEE_F64LE, space, H5P_DEFAULT, create, access);
 }
 
+// A block of the walk for --compress: one chunk of each column (the
+// block's count of rows, padded with zeros to a whole chunk), gathered from
+// the records and filtered as the library would. Its text: the count, each
+// column's filtered size (as quint64), then the columns' bytes in order.
+class ChunkFormatter : public BlockFormatter {
+public:
+    ChunkFormatter(int chunkValues, int columns)
+        : filter_(chunkValues, H5Sink::kDeflateLevel)
+        , chunkValues_(chunkValues)
+        , columns_(columns)
+    {
+    }
+
+    static std::size_t headBytes(int columns) { return std::size_t(1 + columns) * sizeof(quint64); }
+
+    bool format(const unsigned char *records, qint64 count, std::size_t recordBytes, BlockText &out) override
+    {
+        if (!filter_.ok() || count < 1 || count > chunkValues_ || recordBytes != std::size_t(columns_) * sizeof(double))
+            return false;
+        quint64 head[1 + ColumnSink::kMaxColumns];
+        head[0] = quint64(count);
+        const std::size_t room = ChunkFilter::room(chunkValues_);
+        out.resize(headBytes(columns_));
+        for (int k = 0; k < columns_; ++k) {
+            // Each column deflates into the room after the ones before, which
+            // then shrinks to its bytes: the text's memory stays near what
+            // it holds, with no copy.
+            const std::size_t at = out.size();
+            out.resize(at + room);
+            std::size_t bytes = 0;
+            if (!filter_.filter(records + std::size_t(k) * sizeof(double), recordBytes, int(count),
+                                reinterpret_cast<unsigned char *>(out.data() + at), bytes))
+                return false;
+            out.resize(at + bytes);
+            head[1 + k] = bytes;
+        }
+        std::memcpy(out.data(), head, headBytes(columns_));
+        return true;
+    }
+
+private:
+    ChunkFilter filter_;
+    const int chunkValues_;
+    const int columns_;
+};
+
 } // namespace
 
 H5Sink::H5Sink(const QByteArray &fileName, const Attributes &options, const QString &recording)
@@ -142,9 +190,6 @@ ErrorCode H5Sink::begin(const PassContext &ctx)
         return FailedToWrite;
     chunkRecords_ = chunkLength(rows);
     std::fill(std::begin(extents_), std::end(extents_), 0);
-    if (options_.compress)
-        deflater_.reset(new ChunkDeflater(int(chunkRecords_), kDeflateLevel, workersPerConversion(),
-                                          [this](const DeflatedChunk &c) { return writeChunk(c); }));
     for (int k = 0; k < facts.columns.size(); ++k) {
         const OutputColumn &c = facts.columns[k];
         sets_[k] = createColumn(file_, c.name.constData(), options_.compress, chunkRecords_);
@@ -168,7 +213,7 @@ ErrorCode H5Sink::append(qint64 at, int n)
     // A block is one chunk (a column shorter than a block is one chunk
     // too); one that is not, should the rows outnumber the count foreseen,
     // goes through the library's filters.
-    if (deflater_ && at % chunkRecords_ == 0 && n <= chunkRecords_)
+    if (options_.compress && at % chunkRecords_ == 0 && n <= chunkRecords_)
         return appendDeflated(at, n);
     const hsize_t start = hsize_t(at), count = hsize_t(n), size = start + count;
     const Hid memory{H5Screate_simple(1, &count, nullptr), H5Sclose};
@@ -188,9 +233,50 @@ ErrorCode H5Sink::append(qint64 at, int n)
 
 ErrorCode H5Sink::appendDeflated(qint64 at, int n)
 {
+    if (!deflater_)
+        deflater_.reset(new ChunkDeflater(int(chunkRecords_), kDeflateLevel, workersPerConversion(),
+                                          [this](const DeflatedChunk &c) { return writeChunk(c); }));
     for (int k = 0; k < columnCount(); ++k)
         if (const ErrorCode code = deflater_->add(k, at, column(k), n))
             return code;
+    return NoError;
+}
+
+std::unique_ptr<BlockFormatter> H5Sink::blockFormatter()
+{
+    if (!options_.compress || options_.averageSeconds > 0 || file_ < 0)
+        return nullptr;
+    return std::unique_ptr<BlockFormatter>(new (std::nothrow) ChunkFormatter(int(chunkRecords_), columnCount()));
+}
+
+// A block from the walk: its chunks go to the file as they are, column by
+// column, as appendDeflated's would.
+ErrorCode H5Sink::writeText(const char *data, std::size_t n, qint64 /*roundedToZero*/)
+{
+    const int columns = columnCount();
+    const std::size_t headBytes = ChunkFormatter::headBytes(columns);
+    quint64 head[1 + kMaxColumns];
+    if (n < headBytes)
+        return InternalFileError;
+    std::memcpy(head, data, headBytes);
+    DeflatedChunk chunk;
+    chunk.offset = rowsWritten();
+    chunk.values = int(head[0]);
+    // Blocks of the walk are whole chunks but the last.
+    if (chunk.offset % chunkRecords_ != 0 || chunk.values < 1 || chunk.values > chunkRecords_)
+        return InternalFileError;
+    std::size_t used = headBytes;
+    for (int k = 0; k < columns; ++k) {
+        chunk.column = k;
+        chunk.data = reinterpret_cast<const unsigned char *>(data + used);
+        chunk.bytes = std::size_t(head[1 + k]);
+        if (chunk.bytes > n - used)
+            return InternalFileError;
+        used += chunk.bytes;
+        if (const ErrorCode code = writeChunk(chunk))
+            return code;
+    }
+    wrote(chunk.values);
     return NoError;
 }
 

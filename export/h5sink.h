@@ -22,6 +22,18 @@ public:
 
     ErrorCode begin(const PassContext &ctx) override;
 
+    // --compress without averaging: long recordings are walked in blocks of
+    // one chunk of every column, which the workers gather straight from the
+    // records and filter; the pass's thread only writes their bytes, in
+    // order. Averaged rows come one at a time from the averaging stage.
+    std::unique_ptr<BlockFormatter> blockFormatter() override;
+    qint64 blockRecords() const override { return chunkRecords_; }
+    // The blocks' work is compression, so more workers than the text
+    // writers' four gain: eight deflate 300 s of 10 kHz as fast as the
+    // uncompressed file is written; each block holds some 3.5 MiB.
+    unsigned maxBlockWorkers() const override { return 8; }
+    ErrorCode writeText(const char *data, std::size_t n, qint64 roundedToZero) override;
+
     // The deflate level of --compress, chosen on the benchmark recording.
     static constexpr int kDeflateLevel = 1;
 
@@ -36,8 +48,9 @@ protected:
 
 private:
     bool closeSets();
-    // --compress: the block's chunks are filtered on the workers and
-    // written as they are, in order.
+    // --compress, walked record by record: the block's chunks are filtered
+    // on the workers (the deflater made for the first) and written as they
+    // are, in order.
     ErrorCode appendDeflated(qint64 at, int n);
     ErrorCode writeChunk(const DeflatedChunk &chunk);
 

@@ -165,7 +165,7 @@ struct BlockJob : PoolJob {
     double cutStamp = 0.0;   // and that record's time stamp
     bool readFailed = false;
     bool ok = false;
-    std::vector<unsigned char> records;
+    std::vector<unsigned char, UninitializedAllocator<unsigned char>> records;
     BlockText text;
 
     void run() override
@@ -235,7 +235,8 @@ PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double
     // counts as 0, so a negative duration leaves nothing to output.
     bool ended = count > 0 && !stop && 0.0 > duration;
     const qint64 perRow = qMax<qint64>(1, sink.recordsPerRow());
-    const qint64 blockRecords = qMax(perRow, plan.blockRecords / perRow * perRow);
+    const qint64 own = sink.blockRecords();
+    const qint64 blockRecords = qMax(perRow, (own > 0 ? own : plan.blockRecords) / perRow * perRow);
 
     auto writeOldest = [&](bool wait) {
         BlockJob *job = static_cast<BlockJob *>(queue.takeOldest(wait));

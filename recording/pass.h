@@ -132,11 +132,17 @@ public:
     // it waits for the oldest. A long block taken up so would hold the
     // writing back while the workers run out of room for more.
     virtual bool quickBlocks() const { return false; }
+    // Records per block of a walk in blocks, counted from the span's first
+    // record, for a sink whose blocks must be of a length of its own (the
+    // chunks of a compressed HDF5 column); whole rows. 0: the walk's own
+    // (BlockWalk::blockRecords).
+    virtual qint64 blockRecords() const { return 0; }
 
-    // A sink whose output is text made of records alone (it never ends the
-    // walk itself) may have long recordings formatted in blocks on the
-    // process's workers: each call returns a formatter for one worker, and
-    // the blocks' text then comes back in record order through writeText()
+    // A sink whose output is made of records alone (it never ends the walk
+    // itself) may have long recordings formatted in blocks on the process's
+    // workers: text, or whatever bytes the sink writes (the deflated chunks
+    // of HDF5). Each call returns a formatter for one worker, and the
+    // blocks' text then comes back in record order through writeText()
     // instead of record(), with the formatter's count of values written as
     // zero. Null: records one at a time. A block's text stays the sink's to
     // read until the next writeText() or endText(), which the walk calls

@@ -1,6 +1,7 @@
 // Chunks filtered on the workers: the bytes the library itself stores for
 // the same values through its shuffle and deflate filters, handed back in
-// order whatever the number of workers; a failed write stops the rest, and
+// order whatever the number of workers, also for a column filtered straight
+// out of records; a failed write stops the rest, and
 // chunks still under way are waited for when the work is given up.
 
 #include "export/chunkdeflate.h"
@@ -161,6 +162,59 @@ private Q_SLOTS:
             if (level != 1)
                 QVERIFY2(got[i].bytes == want[k].bytes, qPrintable(QStringLiteral("chunk %1").arg(k)));
         }
+    }
+
+    void columnOfRecords_data()
+    {
+        QTest::addColumn<int>("perRecord"); // doubles per record
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<int>("values");
+        QTest::addColumn<int>("level");
+        QTest::newRow("four slots, a whole chunk") << 4 << 4096 << 4096 << 1;
+        QTest::newRow("two slots, a short chunk not of sixteens") << 2 << 4096 << 4091 << 1;
+        QTest::newRow("three slots, one value") << 3 << 1000 << 1 << 1;
+        QTest::newRow("packed, a short chunk") << 1 << 1000 << 999 << 1;
+        QTest::newRow("three slots, a higher level") << 3 << 3000 << 2990 << 6;
+    }
+
+    // One column filtered straight out of records (every perRecord-th double,
+    // the walk's blocks): the chunk the library stores for that column's
+    // values, padded with zeros as it pads an edge chunk.
+    void columnOfRecords()
+    {
+        QFETCH(int, perRecord);
+        QFETCH(int, chunk);
+        QFETCH(int, values);
+        QFETCH(int, level);
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+        const std::vector<double> v = valuesOf(values);
+        // Slot k holds the values plus k: a column read from the wrong slot
+        // or with the wrong stride differs.
+        std::vector<double> records(std::size_t(values) * std::size_t(perRecord));
+        for (int i = 0; i < values; ++i)
+            for (int k = 0; k < perRecord; ++k)
+                records[std::size_t(i) * std::size_t(perRecord) + std::size_t(k)] = v[std::size_t(i)] + k;
+        const int column = perRecord - 1;
+        std::vector<double> wantValues(v.size());
+        for (int i = 0; i < values; ++i)
+            wantValues[std::size_t(i)] = v[std::size_t(i)] + column;
+        const QVector<Stored> want =
+            libraryChunks(dir.filePath(QStringLiteral("column.h5")), wantValues, hsize_t(chunk), level);
+        QCOMPARE(want.size(), 1);
+
+        ChunkFilter filter(chunk, level);
+        QVERIFY(filter.ok());
+        QByteArray got(int(ChunkFilter::room(chunk)), Qt::Uninitialized);
+        std::size_t bytes = 0;
+        QVERIFY(filter.filter(reinterpret_cast<const unsigned char *>(records.data() + column),
+                              std::size_t(perRecord) * sizeof(double), values,
+                              reinterpret_cast<unsigned char *>(got.data()), bytes));
+        got.resize(int(bytes));
+        const QByteArray inflatedGot = inflated(got, chunk);
+        QVERIFY(!inflatedGot.isEmpty());
+        QCOMPARE(inflatedGot, inflated(want[0].bytes, chunk));
+        if (level != 1)
+            QCOMPARE(got, want[0].bytes);
     }
 
     void failedWriteStops_data()

@@ -4,6 +4,7 @@
 // failures: a folder that is not there, a disk that fills up.
 
 #include "export/averagesink.h"
+#include "export/convert.h"
 #include "export/h5file.h"
 #include "export/h5sink.h"
 #include "export/matsink.h"
@@ -24,6 +25,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <hdf5.h>
 #include <memory>
 #include <sys/resource.h>
 
@@ -198,6 +200,60 @@ QJsonObject readBack(const QString &path)
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
+// What an HDF5 file stores of each dataset: its extent, its filters, and
+// each chunk's filter mask and bytes as they are on disk (a file holds the
+// datasets' modification times too, in whole seconds).
+QMap<QString, QList<QByteArray>> storedColumns(const QString &path)
+{
+    QMap<QString, QList<QByteArray>> out;
+    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (file < 0)
+        return out;
+    QStringList names;
+    H5G_info_t root;
+    if (H5Gget_info(file, &root) >= 0)
+        for (hsize_t i = 0; i < root.nlinks; ++i) {
+            char name[64] = {};
+            H5Lget_name_by_idx(file, ".", H5_INDEX_NAME, H5_ITER_INC, i, name, sizeof name, H5P_DEFAULT);
+            names << QString::fromUtf8(name);
+        }
+    for (const QString &name : names) {
+        QList<QByteArray> &stored = out[name];
+        const hid_t set = H5Dopen2(file, name.toUtf8().constData(), H5P_DEFAULT);
+        const hid_t space = H5Dget_space(set);
+        hsize_t extent = 0;
+        H5Sget_simple_extent_dims(space, &extent, nullptr);
+        stored << "extent " + QByteArray::number(qulonglong(extent));
+        const hid_t create = H5Dget_create_plist(set);
+        for (int k = 0; k < H5Pget_nfilters(create); ++k) {
+            unsigned flags = 0, values[8];
+            std::size_t count = 8;
+            const H5Z_filter_t id = H5Pget_filter2(create, unsigned(k), &flags, &count, values, 0, nullptr, nullptr);
+            QByteArray filter = "filter " + QByteArray::number(int(id));
+            for (std::size_t i = 0; i < count && id == H5Z_FILTER_DEFLATE; ++i)
+                filter += " " + QByteArray::number(values[i]);
+            stored << filter;
+        }
+        hsize_t chunks = 0;
+        H5Dget_num_chunks(set, space, &chunks);
+        for (hsize_t i = 0; i < chunks; ++i) {
+            hsize_t offset = 0, size = 0;
+            unsigned mask = 0;
+            haddr_t address = 0;
+            H5Dget_chunk_info(set, space, i, &offset, &mask, &address, &size);
+            QByteArray bytes(int(size), Qt::Uninitialized);
+            uint32_t readMask = 0;
+            H5Dread_chunk(set, H5P_DEFAULT, &offset, &readMask, bytes.data());
+            stored << "chunk " + QByteArray::number(qulonglong(offset)) + " mask " + QByteArray::number(mask) << bytes;
+        }
+        H5Pclose(create);
+        H5Sclose(space);
+        H5Dclose(set);
+    }
+    H5Fclose(file);
+    return out;
+}
+
 std::unique_ptr<RecordSink> sinkFor(const QString &format, const QString &out, const Attributes &a,
                                     const QString &recording)
 {
@@ -253,8 +309,8 @@ private Q_SLOTS:
                                   "averaged with minima and maxima"};
         for (const char *format : {"mat", "h5"})
             for (const char *name : fixtures)
-                QTest::addRow("%s: %s", format, name) << QString::fromLatin1(format) << QString::fromLatin1(name)
-                                                      << false;
+                QTest::newRow(QByteArray(format).append(": ").append(name).constData())
+                    << QString::fromLatin1(format) << QString::fromLatin1(name) << false;
         QTest::addRow("h5, compressed: specials") << "h5" << "specials" << true;
         QTest::addRow("h5, compressed: several blocks") << "h5" << "several blocks" << true;
     }
@@ -466,18 +522,23 @@ private Q_SLOTS:
     void failures_data()
     {
         QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("compress");
         QTest::addColumn<qint64>("fileSizeLimit");
         QTest::addColumn<int>("code");
         for (const char *format : {"mat", "h5"}) {
-            QTest::addRow("%s: no such folder", format) << format << qint64(-1) << int(CantCreateOutputFile);
-            QTest::addRow("%s: no room at all", format) << format << qint64(0) << int(CantCreateOutputFile);
+            QTest::addRow("%s: no such folder", format) << format << false << qint64(-1) << int(CantCreateOutputFile);
+            QTest::addRow("%s: no room at all", format) << format << false << qint64(0) << int(CantCreateOutputFile);
         }
         // A file-size limit is not a full disk: the room reserved before
         // the walk does not count against it, and it holds for the memory
         // that a given-up file's last writes go to. So only a failure that
         // the walk meets in its own writes is tried here (the HDF5 writer's
         // blocks go straight to the file); fullDisk() tries a full disk.
-        QTest::newRow("h5: a write fails mid-walk") << "h5" << qint64(1 << 20) << int(FailedToWrite);
+        QTest::newRow("h5: a write fails mid-walk") << "h5" << false << qint64(1 << 20) << int(FailedToWrite);
+        // Compressed, the recording is walked in blocks: a chunk's write on
+        // the pass's thread fails.
+        QTest::newRow("h5, compressed: a write fails mid-walk") << "h5" << true << qint64(512 << 10)
+                                                                << int(FailedToWrite);
     }
 
     // A file that cannot be made or filled fails the pass with the code of
@@ -485,6 +546,7 @@ private Q_SLOTS:
     void failures()
     {
         QFETCH(QString, format);
+        QFETCH(bool, compress);
         QFETCH(qint64, fileSizeLimit);
         QFETCH(int, code);
         const Fixture f = fixtureNamed(QStringLiteral("several blocks"));
@@ -496,6 +558,7 @@ private Q_SLOTS:
                                               : dir.filePath(QStringLiteral("full.") + format);
         QFile::remove(out);
         Attributes a;
+        a.compress = compress;
         auto sink = sinkFor(format, out, a, recording);
         QFile in(recording);
         PassContext ctx;
@@ -603,6 +666,110 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.readAllStandardOutput(), QByteArray("ok 0 code 6\n"));
         QCOMPARE(p.readAllStandardError(), QByteArray());
+    }
+
+    // --compress in blocks of one chunk each, whose columns the workers
+    // gather from the records, shuffle and deflate: what the walk record by
+    // record stores, the same chunks byte for byte with the same filters
+    // (and, in the same order, the same file but for the datasets'
+    // modification seconds), with whole chunks and a short last one, a
+    // range, some of the channels; the monitor hears once a chunk. (readByH5py reads the blocks' file of
+    // "several blocks" back, with the filters it declares.)
+    void compressedInBlocks_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("chosen"); // the chosen channels' bits
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("chunks");
+        QTest::newRow("whole chunks and a short one, one worker") << "several blocks" << 0xFF << 1 << 3;
+        QTest::newRow("whole chunks and a short one, three workers") << "several blocks" << 0xFF << 3 << 3;
+        QTest::newRow("a range, channels 0 and 2 of three") << "range" << 0x05 << 2 << 1;
+        QTest::newRow("a range at period 7") << "range at period 7" << 0xFF << 2 << 1;
+        QTest::newRow("specials, a NaN time stamp") << "specials" << 0xFF << 2 << 1;
+    }
+    void compressedInBlocks()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, chosen);
+        QFETCH(int, workers);
+        QFETCH(int, chunks);
+        const Fixture f = fixtureNamed(fixture);
+        struct Reset {
+            ~Reset() { setBlockWalk(BlockWalk()); }
+        } reset;
+        struct Points : ConversionMonitor {
+            int heard = 0;
+            void progress(qint64, qint64) override { ++heard; }
+            bool canceled() override { return false; }
+        };
+        QMap<QString, QList<QByteArray>> stored[2];
+        int heard[2] = {};
+        for (int inBlocks = 0; inBlocks < 2; ++inBlocks) {
+            setBlockWalk({16000, 1, inBlocks ? workers : 0});
+            const QString recording = dir.filePath(QStringLiteral("blocks.vorun"));
+            QFile rec(recording);
+            QVERIFY(rec.open(QIODevice::WriteOnly) && rec.write(f.bytes()) > 0);
+            rec.close();
+            Attributes a;
+            a.startSec = f.startSec;
+            a.convertLength = f.length;
+            a.compress = true;
+            a.chosenChannels = quint8(chosen);
+            const QString out = dir.filePath(QStringLiteral("blocks%1.h5").arg(inBlocks));
+            QFile::remove(out);
+            Points points;
+            {
+                H5Sink sink(QFile::encodeName(out), a, recording);
+                QFile in(recording);
+                PassContext ctx;
+                QVERIFY(runPass(in, a, sink, &points, ctx).ok);
+            }
+            stored[inBlocks] = storedColumns(out);
+            heard[inBlocks] = points.heard;
+        }
+        QCOMPARE(stored[0].size(), 1 + channelsOf(f.mask & chosen).size());
+        QCOMPARE(stored[0].first().mid(1, 2), (QList<QByteArray>{"filter 2", "filter 1 1"})); // shuffle, deflate 1
+        QCOMPARE(stored[0].first().size(), 3 + 2 * chunks);
+        QVERIFY(stored[1] == stored[0]);
+        QCOMPARE(heard[1], chunks);
+        QVERIFY(heard[0] > chunks || f.held() <= 1000); // record by record: every 1000th record
+    }
+
+    // A cancel after the first of three chunks: the run is canceled and the
+    // earlier output stays, with no temporary left beside it.
+    void compressedInBlocksCanceled()
+    {
+        struct Reset {
+            ~Reset() { setBlockWalk(BlockWalk()); }
+        } reset;
+        setBlockWalk({16000, 1, 2});
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString recording = work.filePath(QStringLiteral("cancel.vorun"));
+        QFile rec(recording);
+        QVERIFY(rec.open(QIODevice::WriteOnly) && rec.write(fixtureNamed(QStringLiteral("several blocks")).bytes()) > 0);
+        rec.close();
+        const QString target = work.filePath(QStringLiteral("cancel.h5"));
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier output\n") > 0);
+        earlier.close();
+        struct CancelAfterOne : ConversionMonitor {
+            int heard = 0;
+            void progress(qint64, qint64) override { ++heard; }
+            bool canceled() override { return heard > 0; }
+        } monitor;
+        Attributes a;
+        a.format = OutputFormat::H5;
+        a.compress = true;
+        const ConvertResult r = convertRecording(recording, target, a, &monitor);
+        QVERIFY(r.canceled);
+        QVERIFY(!r.ok);
+        QCOMPARE(monitor.heard, 1);
+        QFile check(target);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("earlier output\n"));
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("cancel.h5"), QStringLiteral("cancel.vorun")}));
     }
 };
 
