@@ -271,7 +271,8 @@ inline u64 eightDigits(u32 x)
     return (tens | (pairs - 10 * tens) << 8) + 0x3030303030303030ull;
 }
 
-// The text of each g < 10^4 as four digits, the first in the lowest byte.
+// The text of each g < 10^4 as four digits, the first in the lowest byte
+// (formatFixed4, formatExact).
 struct QuadDigits {
     u32 at[10000];
     constexpr QuadDigits() : at()
@@ -414,7 +415,12 @@ char *formatFixed(double v, int decimals, char *out, char mark)
     return writeZeros(out, decimals);
 }
 
-char *formatExact(double v, char *out, char mark, int minDecimals)
+namespace {
+
+// Every double, by the rules of formatExact: NaN, the infinities, zeros and
+// the scientific form, and any fixed text too. Kept out of formatExact,
+// whose short path then saves fewer registers.
+__attribute__((noinline)) char *formatExactGeneral(double v, char *out, char mark, int minDecimals)
 {
     u64 bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -479,6 +485,48 @@ char *formatExact(double v, char *out, char mark, int minDecimals)
     std::memcpy(out + 1, &tail, 16);
     out[intDigits] = mark;
     const u128 decimalsTail = tail >> (8 * std::min(intDigits - 1, 15));
+    std::memcpy(out + intDigits + 1, &decimalsTail, 16);
+    return out + intDigits + (decimals > 0 ? decimals + 1 : 0);
+}
+
+} // namespace
+
+// Finite non-zero values with a fixed text: the rules of formatExactGeneral
+// for that case, the 16 digits of q after its first looked up four at a
+// time in the table of four-digit texts (instead of split into pairs and
+// digits in registers), and no branch past the choice of the form.
+char *formatExact(double v, char *out, char mark, int minDecimals)
+{
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull || (bits << 1) == 0)
+        return formatExactGeneral(v, out, mark, minDecimals);
+    const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+    const u64 m = decimal.significand;
+    const int count = digitCount(m);
+    const int x = decimal.exponent + count - 1;
+    const int intDigits = x >= 0 ? x + 1 : 1;
+    const int decimals = std::max(-decimal.exponent, minDecimals); // count - x - 1 = -exponent
+    const int negative = int(bits >> 63);
+    if (negative + intDigits + decimals + (decimals > 0) > kMaxExactFixedChars
+        || intDigits + decimals > kMaxExactFixedDigits)
+        return formatExactGeneral(v, out, mark, minDecimals);
+    // The 17 digits of q (formatExactGeneral): the first, then two words of
+    // eight.
+    const u64 q = m * kPow10[x >= 0 ? 17 - count : 16 + decimal.exponent];
+    const u64 first = q / 10000000000000000ull;
+    const u64 rest = q - first * 10000000000000000ull;
+    const u32 high = u32(rest / 100000000), low = u32(rest) - high * 100000000u;
+    const u32 high4 = u32((u64(high) * 0xD1B71759u) >> 45), low4 = u32((u64(low) * 0xD1B71759u) >> 45); // / 10^4
+    const u64 digits1 = u64(kQuadDigits.at[high4]) | u64(kQuadDigits.at[high - high4 * 10000]) << 32;
+    const u64 digits9 = u64(kQuadDigits.at[low4]) | u64(kQuadDigits.at[low - low4 * 10000]) << 32;
+    *out = '-';
+    out += negative;
+    out[0] = char('0' + first);
+    std::memcpy(out + 1, &digits1, 8);
+    std::memcpy(out + 9, &digits9, 8);
+    out[intDigits] = mark;
+    const u128 decimalsTail = (u128(digits9) << 64 | digits1) >> (8 * std::min(intDigits - 1, 15));
     std::memcpy(out + intDigits + 1, &decimalsTail, 16);
     return out + intDigits + (decimals > 0 ? decimals + 1 : 0);
 }
