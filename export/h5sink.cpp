@@ -113,11 +113,15 @@ public:
         quint64 head[1 + ColumnSink::kMaxColumns];
         head[0] = quint64(count);
         const std::size_t room = ChunkFilter::room(chunkValues_);
+        // Room for every column at its largest, once: a text that grew to
+        // each block's sizes would move to new memory (new pages, and the
+        // process's memory map locked against the other workers' page
+        // faults) every few blocks. Only the pages deflate writes are taken.
+        out.reserve(headBytes(columns_) + std::size_t(columns_) * room);
         out.resize(headBytes(columns_));
         for (int k = 0; k < columns_; ++k) {
             // Each column deflates into the room after the ones before, which
-            // then shrinks to its bytes: the text's memory stays near what
-            // it holds, with no copy.
+            // then shrinks to its bytes, with no copy.
             const std::size_t at = out.size();
             out.resize(at + room);
             std::size_t bytes = 0;
