@@ -1,5 +1,6 @@
 # `cmake --install` lays out bin/ (cli/, app/), the plot module of
-# vorun-convert in lib/<arch>/vorun-converter (cli/), share/applications and
+# vorun-convert (cli/) and the module of the MAT and HDF5 writers both
+# programs load (export/) in lib/<arch>/vorun-converter, share/applications and
 # share/icons (res/) and share/vorun-converter/translations (translations/),
 # and the Python module (python/) in the interpreter's dist-packages;
 # `cpack -G DEB` wraps the first in the package vorun-converter and the
@@ -16,7 +17,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Named as well as found by shlibdeps: the plot library of the preview, and
-# the libraries of the MAT and HDF5 writers. Date and time stamps in a named
+# the libraries of the MAT and HDF5 writers (their module's). Date and time stamps in a named
 # time zone read the system's zone database.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_CONVERTER_PACKAGE_NAME vorun-converter)

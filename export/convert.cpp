@@ -2,12 +2,11 @@
 
 #include "export/atomicoutput.h"
 #include "export/averagesink.h"
+#include "export/columnroom.h"
 #include "export/columnsink.h"
+#include "export/columnwriters.h"
 #include "export/csvsink.h"
 #include "export/estimate.h"
-#include "export/h5file.h"
-#include "export/h5sink.h"
-#include "export/matsink.h"
 #include "export/xlsx/workbook.h"
 #include "export/xlsxsink.h"
 #include "export/outputname.h"
@@ -234,12 +233,15 @@ ConvertResult convertColumns(const QString &recording, AtomicOutput &out, const 
                              ConversionMonitor *monitor)
 {
     ConvertResult r;
+    // Their libraries are loaded now, for the first such output of the
+    // process; where they cannot be, this output is not made.
+    const ColumnWriters *writers = columnWriters(r.detail);
+    if (!writers) {
+        r.code = CantCreateOutputFile;
+        return r;
+    }
     QFile in(recording);
-    std::unique_ptr<RecordSink> sink;
-    if (options.format == OutputFormat::Mat)
-        sink = std::make_unique<MatSink>(out.temporaryPath(), options, recording);
-    else
-        sink = std::make_unique<H5Sink>(out.temporaryPath(), options, recording);
+    std::unique_ptr<RecordSink> sink = writers->makeSink(options.format, out.temporaryPath(), options, recording);
     const PassResult p = runPassAveraged(in, options, *sink, monitor, r.pass);
     sink.reset(); // a file not completed is closed here, before it is thrown away
     takePass(r, p);

@@ -2,7 +2,7 @@
 
 #include "export/averagesink.h"
 #include "export/csvsink.h"
-#include "export/h5file.h"
+#include "export/columnroom.h"
 #include "export/h5sink.h"
 #include "export/xlsx/workbook.h"
 #include "recording/attributes.h"

@@ -1,6 +1,9 @@
 #pragma once
 // What both HDF5-based writers (MAT and HDF5) need of the library beyond
-// writing: finding the file libmatio opened, and giving a file up safely.
+// writing: finding the file libmatio opened, and giving a file up safely;
+// the room they reserve is counted by export/columnroom.h.
+
+#include "export/columnroom.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -29,24 +32,6 @@ void startH5Writeback(std::int64_t file);
 // metadata at the end) leaves it broken, crashing at exit. False when the
 // disk has no such room; true also where the file system cannot reserve.
 bool reserveH5Space(std::int64_t file, qint64 bytes);
-
-// The room a file of `rows` rows in `columns` columns of doubles takes at
-// most, stored in chunks of `chunkRows` rows (the last chunk of a column is
-// stored whole): the data, the last chunks' padding and the library's own
-// structures (measured: about 8 to 15 kB for the file, 3 kB per column and
-// under 50 bytes per chunk; the margin is twice that). Compressed data
-// takes room that cannot be told beforehand, and its chunks go to the file
-// inside the writer's own calls (where a failure is safe): only the margin
-// is counted for it.
-qint64 reserveFor(qint64 rows, int columns, qint64 chunkRows, bool compressed = false);
-
-// The chunk the MAT library gives a column of `rows` rows appended to in
-// blocks (measured): the largest power of two up to the rows, at most 4096.
-// The HDF5 writer's chunks are its blocks.
-qint64 matChunkRows(qint64 rows);
-
-// Gives back what is reserved beyond the end of the closed file `name`.
-void releaseReserve(const QByteArray &name);
 
 // From now on the file's writes go to an anonymous file in memory, so that
 // closing it can neither fail nor touch the disk. The library (1.10) is

@@ -18,7 +18,10 @@ std::atomic<unsigned> g_concurrent{1};
 
 class WorkerPool {
 public:
-    static WorkerPool &instance()
+    // instance(): the pool the process's jobs run on, this copy of the
+    // core's own or the one it joined (workerpool.h); own(): its own.
+    static WorkerPool &instance();
+    static WorkerPool &own()
     {
         static WorkerPool pool;
         return pool;
@@ -97,6 +100,32 @@ private:
     bool stopping_ = false;
 };
 
+struct WorkerPoolShare {
+    WorkerPool &(*pool)();
+    std::atomic<unsigned> &concurrent;
+};
+
+namespace {
+WorkerPoolShare g_ownShare{WorkerPool::own, g_concurrent};
+std::atomic<WorkerPoolShare *> g_share{&g_ownShare};
+} // namespace
+
+WorkerPoolShare *workerPoolShare()
+{
+    return g_share.load(std::memory_order_acquire);
+}
+
+void joinWorkerPool(WorkerPoolShare *share)
+{
+    if (share)
+        g_share.store(share, std::memory_order_release);
+}
+
+WorkerPool &WorkerPool::instance()
+{
+    return workerPoolShare()->pool();
+}
+
 OrderedJobs::OrderedJobs(unsigned workers, bool helps)
     : workers_(workers)
     , helps_(helps)
@@ -163,7 +192,7 @@ PoolJob *OrderedJobs::takeOldest(bool wait)
 unsigned workersPerConversion()
 {
     const unsigned cpus = usableCpus();
-    const unsigned share = cpus / std::max(1u, g_concurrent.load(std::memory_order_relaxed));
+    const unsigned share = cpus / std::max(1u, workerPoolShare()->concurrent.load(std::memory_order_relaxed));
     // One CPU each: the conversions themselves keep the CPUs busy, and
     // handing work to another thread would only add switches.
     if (share <= 1)
@@ -173,7 +202,7 @@ unsigned workersPerConversion()
 
 void setConcurrentConversions(unsigned n)
 {
-    g_concurrent.store(std::max(1u, n), std::memory_order_relaxed);
+    workerPoolShare()->concurrent.store(std::max(1u, n), std::memory_order_relaxed);
 }
 
 } // namespace vorun

@@ -78,4 +78,16 @@ unsigned workersPerConversion();
 // not each start work for every CPU.
 void setConcurrentConversions(unsigned n);
 
+// The pool and the division of the CPUs are the process's, once. A module
+// that carries a copy of the core of its own (the MAT and HDF5 writers,
+// export/columnwriters.h) is handed the program's share when it is loaded
+// and joins it: its jobs then run on the program's threads, and it divides
+// the CPUs among as many conversions as the program was told. Both sides
+// are built from these sources in one build, so the pool is laid out alike.
+struct WorkerPoolShare;
+WorkerPoolShare *workerPoolShare();
+// From now on this copy of the core uses `share` (of another copy) instead
+// of a pool of its own; before it has used its own.
+void joinWorkerPool(WorkerPoolShare *share);
+
 } // namespace vorun

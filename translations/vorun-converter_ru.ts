@@ -653,6 +653,18 @@
             <numerusform>%1 ненулевых значений записаны как %2; «Знаки: Все (точно)» сохраняет их</numerusform>
         </translation>
     </message>
+    <message>
+        <source>the HDF5 and MAT writers could not be loaded: %1</source>
+        <translation>не удалось загрузить средства записи HDF5 и MAT: %1</translation>
+    </message>
+    <message>
+        <source>%1 is missing (looked for %2)</source>
+        <translation>%1 не найден (искали %2)</translation>
+    </message>
+    <message>
+        <source>%1 is not the writers&apos; module</source>
+        <translation>%1 — не модуль средств записи</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

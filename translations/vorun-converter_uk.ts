@@ -653,6 +653,18 @@
             <numerusform>%1 ненульових значень записано як %2; «Знаки: Усі (точно)» зберігає їх</numerusform>
         </translation>
     </message>
+    <message>
+        <source>the HDF5 and MAT writers could not be loaded: %1</source>
+        <translation>не вдалося завантажити засоби запису HDF5 і MAT: %1</translation>
+    </message>
+    <message>
+        <source>%1 is missing (looked for %2)</source>
+        <translation>%1 не знайдено (шукали %2)</translation>
+    </message>
+    <message>
+        <source>%1 is not the writers&apos; module</source>
+        <translation>%1 — не модуль засобів запису</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>

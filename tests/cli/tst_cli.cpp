@@ -531,6 +531,77 @@ private Q_SLOTS:
         QCOMPARE(e.err, (empty + ": no recordings in this folder\n").toUtf8());
     }
 
+    // The MAT and HDF5 writers are a module that the program loads for
+    // such outputs alone, found beside it in a build; files converted at
+    // once load it once, and its compressed chunks deflate on the
+    // program's workers. A copy of the program without the module, or with
+    // a file of its name that is no module, fails each of those outputs
+    // with the reason, leaves nothing behind, and still converts CSV.
+    void columnWritersModule_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("h5") << "h5" << "beside" << QStringList();
+        QTest::newRow("mat") << "mat" << "beside" << QStringList();
+        QTest::newRow("h5 compressed, three at once") << "h5" << "beside" << QStringList{"--compress", "--jobs", "3"};
+        QTest::newRow("mat, module missing") << "mat" << "missing" << QStringList();
+        QTest::newRow("h5, module missing") << "h5" << "missing" << QStringList{"--jobs", "3"};
+        QTest::newRow("h5, no module") << "h5" << "broken" << QStringList();
+    }
+    void columnWritersModule()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, module);
+        QFETCH(QStringList, options);
+        const QString work = dir.filePath(QStringLiteral("columns-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString bin = work + QStringLiteral("/bin");
+        QVERIFY(QDir().mkpath(bin));
+        QStringList recordings;
+        for (const char *name : {"a", "b", "c"})
+            recordings << write(small(), QStringLiteral("%1/rec/%2.vorun").arg(QFileInfo(work).fileName(), QLatin1String(name)));
+        const QString folder = work + QStringLiteral("/rec");
+        QString program = QStringLiteral(VORUN_CONVERT);
+        if (module != QLatin1String("beside")) {
+            program = bin + QStringLiteral("/vorun-convert");
+            QVERIFY(QFile::copy(QStringLiteral(VORUN_CONVERT), program));
+            if (module == QLatin1String("broken")) {
+                QFile fake(bin + QStringLiteral("/vorun-columns.so"));
+                QVERIFY(fake.open(QIODevice::WriteOnly) && fake.write("not a library\n") > 0);
+            }
+        }
+
+        const CliRun r = runConvert(QStringList{QStringLiteral("--format"), format} + options + QStringList{folder}, QString(), 0, program);
+        const QMap<QString, QByteArray> starts{{"mat", "MATLAB 7.3 MAT-file"}, {"h5", "\x89HDF\r\n"}};
+        QStringList outputs;
+        for (const QString &rec : recordings)
+            outputs << rec.chopped(5) + format;
+        if (module == QLatin1String("beside")) {
+            QVERIFY2(r.exitCode == 0, r.err.constData());
+            QCOMPARE(QString::fromUtf8(r.out), outputs.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            for (const QString &out : outputs)
+                QVERIFY(readAll(out).startsWith(starts.value(format)));
+            return;
+        }
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray());
+        QStringList lines = QString::fromUtf8(r.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.sort();
+        QCOMPARE(lines.size(), recordings.size());
+        const QString reason = module == QLatin1String("missing")
+            ? QStringLiteral("vorun-columns.so is missing (looked for %1/vorun-columns.so, ").arg(bin)
+            : bin + QStringLiteral("/vorun-columns.so: ");
+        for (int i = 0; i < recordings.size(); ++i)
+            QVERIFY2(lines[i].startsWith(recordings[i] + QStringLiteral(": Can't create output file: the HDF5 and MAT writers could not be loaded: ") + reason),
+                     qPrintable(lines[i]));
+        // No output and no temporary of one.
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"a.vorun", "b.vorun", "c.vorun"}));
+
+        const CliRun csv = runConvert({QStringLiteral("--quiet"), folder}, QString(), 0, program);
+        QVERIFY2(csv.exitCode == 0, csv.err.constData());
+        QCOMPARE(readAll(work + QStringLiteral("/rec/a.csv")), QByteArray("0.0000, 0.2500\n0.0010, 0.2510\n0.0020, 0.2520\n"));
+    }
+
     void sameOutputTwice_data()
     {
         QTest::addColumn<QString>("jobs");

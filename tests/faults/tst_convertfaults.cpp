@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <csignal>
@@ -461,6 +462,47 @@ private Q_SLOTS:
         QVERIFY(!r.ok);
         QCOMPARE(r.code, int(vorun::CantOpenFile));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("folder.csv"))));
+    }
+
+    // The window's road also reaches the MAT and HDF5 writers through the
+    // core, which loads them as a module beside the program: this test
+    // program has none there and none linked in. Such an output fails with
+    // the reason, in the window's language, and an earlier output stays.
+    void coreWithoutColumnWriters_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mat, en") << "mat" << "en" << "the HDF5 and MAT writers could not be loaded: vorun-columns.so is missing (looked for ";
+        QTest::newRow("h5, ru") << "h5" << "ru" << "не удалось загрузить средства записи HDF5 и MAT: vorun-columns.so не найден (искали ";
+        QTest::newRow("h5, uk") << "h5" << "uk" << "не вдалося завантажити засоби запису HDF5 і MAT: vorun-columns.so не знайдено (шукали ";
+    }
+    void coreWithoutColumnWriters()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        const QString work = makeDir(QStringLiteral("nowriters-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString rec = work + QStringLiteral("/r.vorun");
+        RecordingBuilder b;
+        QVERIFY(b.channels(1, 0x01).samplePeriod(10).ramp(3).writeTo(rec));
+        const QString out = work + QStringLiteral("/r.") + format;
+        QVERIFY(writeFile(out, kEarlier));
+        QTranslator translator;
+        if (language != QLatin1String("en")) {
+            QVERIFY(translator.load(QStringLiteral("vorun-converter_") + language, QStringLiteral(VORUN_QM_DIR)));
+            QCoreApplication::installTranslator(&translator);
+        }
+        Attributes a;
+        a.format = format == QLatin1String("mat") ? OutputFormat::Mat : OutputFormat::H5;
+        const vorun::ConvertResult r = vorun::convertRecording(rec, out, a, nullptr);
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, int(vorun::CantCreateOutputFile));
+        QVERIFY2(r.detail.startsWith(expected), qPrintable(r.detail));
+        QVERIFY2(r.detail.contains(QCoreApplication::applicationDirPath() + QStringLiteral("/vorun-columns.so")), qPrintable(r.detail));
+        QCOMPARE(entries(work), (QStringList{QStringLiteral("r.") + format, QStringLiteral("r.vorun")}));
+        QCOMPARE(readAll(out), kEarlier);
     }
 };
 

@@ -9,6 +9,7 @@ set(expected
     bin/vorun-convert
     bin/vorun-converter
     ${LIBDIR}/vorun-converter/vorun-plot.so
+    ${LIBDIR}/vorun-converter/vorun-columns.so
     share/vorun-converter/translations/vorun-converter_ru.qm
     share/vorun-converter/translations/vorun-converter_uk.qm
     share/applications/vorun-converter.desktop
@@ -33,3 +34,12 @@ execute_process(COMMAND ${PREFIX}/bin/vorun-convert --plot unused.png --version
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the installed vorun-convert --plot fails (${rc}): ${err}")
 endif()
+# It finds the module of the MAT and HDF5 writers too.
+file(MAKE_DIRECTORY ${PREFIX}/out)
+foreach(format mat h5)
+    execute_process(COMMAND ${PREFIX}/bin/vorun-convert --quiet --format ${format} --output-dir ${PREFIX}/out ${SAMPLE}
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT EXISTS ${PREFIX}/out/sample.${format})
+        message(FATAL_ERROR "the installed vorun-convert --format ${format} fails (${rc}): ${err}")
+    endif()
+endforeach()
