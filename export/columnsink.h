@@ -35,6 +35,7 @@ public:
     }
 
     ErrorCode finish() override;
+    bool mayEndWalk() const final { return false; }
 
 protected:
     // The file named `fileName` (bytes for the system), written by begin()

@@ -46,8 +46,12 @@ const ColumnWriters *columnWriters(QString &problem)
         return nullptr;
     }
     // Its own copy of the core stays to itself (RTLD_LOCAL, symbols
-    // hidden); it stays loaded until the process ends.
-    void *handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    // hidden); it stays loaded until the process ends. The module binds
+    // its own symbols at once (linked -z now), so that one missing fails
+    // here; the libraries it takes along bind theirs lazily, as they would
+    // in a program linked to them: binding all of libhdf5's and its forty
+    // libraries' at once costs some milliseconds.
+    void *handle = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         problem = cannotLoad(QString::fromLocal8Bit(::dlerror()));
         return nullptr;

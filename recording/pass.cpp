@@ -97,6 +97,7 @@ PassResult walk(int fd, qint64 startOffset, qint64 rs, qint64 count, double dura
     double previous = 0.0; // time stamp of the last row's first record
     qint64 rowFirst = 0;   // and that record's index
     const qint64 perRow = qMax<qint64>(1, sink.recordsPerRow());
+    const bool mayEnd = sink.mayEndWalk();
     qint64 untilRow = 1;      // records until the next row starts
     qint64 untilProgress = 1; // progress after record 0, then every 1000
     bool stop = monitor && monitor->canceled();
@@ -136,7 +137,7 @@ PassResult walk(int fd, qint64 startOffset, qint64 rs, qint64 count, double dura
                     stop = monitor->canceled();
                 }
             }
-            if (sink.endsWalk(previous)) {
+            if (mayEnd && sink.endsWalk(previous)) {
                 result.endedEarly = i + 1 < count;
                 return result;
             }

@@ -114,6 +114,11 @@ public:
     virtual ErrorCode record(const double *cells) = 0;
     // After the record's progress point: true ends the walk successfully.
     virtual bool endsWalk(double /*t*/) { return false; }
+    // False: endsWalk() is never true, and the walk does not ask it. The
+    // call per record is cheap where the walk can tell the default apart
+    // (it skips it then); a sink made in a module of its own (the MAT and
+    // HDF5 writers) carries its own copy of the default, which it cannot.
+    virtual bool mayEndWalk() const { return true; }
     // Records that make one row of the output, counted from the span's
     // first record. The stop rule looks at each row's first record: the
     // first row whose first record lies past the duration is still output,
