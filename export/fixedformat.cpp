@@ -76,14 +76,6 @@ inline int digitCount(u64 n)
     return t + (n >= kPow10[t]);
 }
 
-// The two characters of 0 <= two < 100, the first in the lower byte.
-inline std::uint16_t pairAt(unsigned two)
-{
-    std::uint16_t pair;
-    std::memcpy(&pair, kPairs + 2 * two, 2);
-    return pair;
-}
-
 inline void putPair(char *p, unsigned two)
 {
     std::memcpy(p, kPairs + 2 * two, 2);
