@@ -1,12 +1,13 @@
 #include "export/fixedformat.h"
 
+#include "export/shortestdecimal.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include <fmt/format.h>
 
 // The toolkit prints 'f' with four decimals from the exact binary value of
 // the double, rounding a tie at the fifth decimal away from zero (0.03125
@@ -428,7 +429,7 @@ __attribute__((noinline)) char *formatExactGeneral(double v, char *out, char mar
     int x = 0;
     int count = 1;
     if ((bits << 1) != 0) {
-        const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+        const auto decimal = shortestDecimal(std::fabs(v));
         m = decimal.significand;
         count = digitCount(m);
         x = decimal.exponent + count - 1;
@@ -493,7 +494,7 @@ char *formatExact(double v, char *out, char mark, int minDecimals)
     std::memcpy(&bits, &v, sizeof bits);
     if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull || (bits << 1) == 0)
         return formatExactGeneral(v, out, mark, minDecimals);
-    const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+    const auto decimal = shortestDecimal(std::fabs(v));
     const u64 m = decimal.significand;
     const int count = digitCount(m);
     const int x = decimal.exponent + count - 1;
