@@ -200,9 +200,8 @@ inline char *writeNonFinite(bool negative, u64 m, char *out)
     return out + 3;
 }
 
-// Every double: the rule above step by step. Kept out of formatFixed4, so
-// that its short path saves no registers.
-__attribute__((noinline)) char *formatFixed4General(double v, char *out, char mark)
+// Every double: the rule above step by step.
+char *formatFixed4Steps(double v, char *out, char mark)
 {
     u64 bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -264,21 +263,24 @@ inline u64 eightDigits(u32 x)
     return (tens | (pairs - 10 * tens) << 8) + 0x3030303030303030ull;
 }
 
+} // namespace
+
+namespace detail {
+
 // The text of each g < 10^4 as four digits, the first in the lowest byte
 // (formatFixed4, formatExact).
-struct QuadDigits {
-    u32 at[10000];
-    constexpr QuadDigits() : at()
-    {
-        for (u32 g = 0; g < 10000; ++g)
-            at[g] = u32('0' + g / 1000) | u32('0' + g / 100 % 10) << 8 | u32('0' + g / 10 % 10) << 16
-                | u32('0' + g % 10) << 24;
-    }
-};
-constexpr QuadDigits kQuadDigits;
+constexpr QuadDigits makeQuadDigits()
+{
+    QuadDigits q{};
+    for (u32 g = 0; g < 10000; ++g)
+        q.at[g] = u32('0' + g / 1000) | u32('0' + g / 100 % 10) << 8 | u32('0' + g / 10 % 10) << 16
+            | u32('0' + g % 10) << 24;
+    return q;
+}
+constexpr QuadDigits kQuadDigits = makeQuadDigits();
 
-// For magnitudes below 2^26, by biased exponent b (m the 52 stored bits of
-// the fraction, without the hidden one):
+// formatFixed4's entries for magnitudes below 2^26, by biased exponent b (m
+// the 52 stored bits of the fraction, without the hidden one):
 //  - n = round(v * 10^4) = (m * 625 + nAdd) >> nShift: the hidden bit times
 //    625 and the half for the rounding added in one, the shift 1071 - b;
 //    (2^52 + m) * 625 < 2^63, the half at most 2^62, so the sum fits; below
@@ -295,78 +297,39 @@ constexpr QuadDigits kQuadDigits;
 //    two; below 1 it is one digit.
 // Each text's length is thus known from the exponent and one comparison,
 // long before its digits.
-struct Fixed4Scale {
-    u64 nAdd;
-    u64 wAdd;
-    u32 threshold;
-    u8 nShift, wShift, wholeDigits;
-};
-
-constexpr unsigned kFixed4ShortExponents = 1023 + 26;
-
-struct Fixed4Scales {
-    Fixed4Scale at[kFixed4ShortExponents];
-    constexpr Fixed4Scales() : at()
-    {
-        constexpr u64 hidden = u64(1) << 52;
-        for (int b = 0; b < int(kFixed4ShortExponents); ++b) {
-            Fixed4Scale &e = at[b];
-            e.nShift = u8(b > 1007 ? 1071 - b : 63);
-            e.nAdd = hidden * 625 + (b > 1007 ? u64(1) << (1070 - b) : 0);
-            const int s = 1075 - b;
-            e.wShift = u8(s > 63 ? 63 : s);
-            e.wAdd = hidden + (s > 63 ? 0 : (u64(1) << s) / 20000);
-            const int bitLength = b - 1022;
-            if (bitLength <= 0) {
-                e.wholeDigits = 1;
-                e.threshold = ~u32(0);
-            } else {
-                const int t = (bitLength * 1233) >> 12;
-                e.wholeDigits = u8(t);
-                e.threshold = u32(kPow10[t]);
-            }
+constexpr Fixed4Scales makeFixed4Scales()
+{
+    Fixed4Scales scales{};
+    constexpr u64 hidden = u64(1) << 52;
+    for (int b = 0; b < int(kFixed4ShortExponents); ++b) {
+        Fixed4Scale &e = scales.at[b];
+        e.nShift = u8(b > 1007 ? 1071 - b : 63);
+        e.nAdd = hidden * 625 + (b > 1007 ? u64(1) << (1070 - b) : 0);
+        const int s = 1075 - b;
+        e.wShift = u8(s > 63 ? 63 : s);
+        e.wAdd = hidden + (s > 63 ? 0 : (u64(1) << s) / 20000);
+        const int bitLength = b - 1022;
+        if (bitLength <= 0) {
+            e.wholeDigits = 1;
+            e.threshold = ~u32(0);
+        } else {
+            const int t = (bitLength * 1233) >> 12;
+            e.wholeDigits = u8(t);
+            e.threshold = u32(kPow10[t]);
         }
     }
-};
-constexpr Fixed4Scales kFixed4Scales;
-
-} // namespace
-
-// Magnitudes below 2^26 (all but huge readings) take a short path with no
-// branch on the data: n and the whole part from the exponent's entry above,
-// the whole part's eight digits (leading zeros included) and the decimals'
-// four from the table of four-digit texts, the whole part's leading zeros
-// shifted out of its word by the count the entry gives, and four stores.
-char *formatFixed4(double v, char *out, char mark)
-{
-    u64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const u64 twice = bits << 1; // the sign shifted out
-    // The words below hold characters in memory order on little-endian
-    // machines only.
-    if (twice >= u64(kFixed4ShortExponents) << 53 || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
-        return formatFixed4General(v, out, mark);
-
-    const Fixed4Scale &scale = kFixed4Scales.at[twice >> 53];
-    const u64 m = bits & ((u64(1) << 52) - 1);
-    const u64 n = (m * 625 + scale.nAdd) >> scale.nShift;
-    const u64 whole = (m + scale.wAdd) >> scale.wShift; // below 2^26 + 1
-    const u64 digits = scale.wholeDigits + (whole >= scale.threshold);
-    const u32 fraction = u32(n) - u32(whole) * 10000; // modulo 2^32: n < 2^40
-    const u32 high = u32((whole * 0xD1B71759u) >> 45); // whole / 10^4
-    const u32 low = u32(whole) - high * 10000;
-    const u64 text = u64(kQuadDigits.at[high]) | u64(kQuadDigits.at[low]) << 32;
-
-    // A sign on negatives other than -0.
-    *out = '-';
-    out += bits > (u64(1) << 63);
-    const u64 shown = text >> ((0 - 8 * digits) & 63); // by 64 - 8 * digits
-    std::memcpy(out, &shown, 8);
-    out += digits;
-    *out = mark;
-    std::memcpy(out + 1, &kQuadDigits.at[fraction], 4);
-    return out + 5;
+    return scales;
 }
+constexpr Fixed4Scales kFixed4Scales = makeFixed4Scales();
+
+// Out of line, so that the inlined short path stays small and saves no
+// registers.
+__attribute__((noinline)) char *formatFixed4General(double v, char *out, char mark)
+{
+    return formatFixed4Steps(v, out, mark);
+}
+
+} // namespace detail
 
 char *formatFixed(double v, int decimals, char *out, char mark)
 {
@@ -511,8 +474,8 @@ char *formatExact(double v, char *out, char mark, int minDecimals)
     const u64 rest = q - first * 10000000000000000ull;
     const u32 high = u32(rest / 100000000), low = u32(rest) - high * 100000000u;
     const u32 high4 = u32((u64(high) * 0xD1B71759u) >> 45), low4 = u32((u64(low) * 0xD1B71759u) >> 45); // / 10^4
-    const u64 digits1 = u64(kQuadDigits.at[high4]) | u64(kQuadDigits.at[high - high4 * 10000]) << 32;
-    const u64 digits9 = u64(kQuadDigits.at[low4]) | u64(kQuadDigits.at[low - low4 * 10000]) << 32;
+    const u64 digits1 = u64(detail::kQuadDigits.at[high4]) | u64(detail::kQuadDigits.at[high - high4 * 10000]) << 32;
+    const u64 digits9 = u64(detail::kQuadDigits.at[low4]) | u64(detail::kQuadDigits.at[low - low4 * 10000]) << 32;
     *out = '-';
     out += negative;
     out[0] = char('0' + first);
