@@ -7,7 +7,8 @@
 #    --digits exact against a dd copy of its own output, where the option
 #    exists;
 #  - HDF5 --compress against numpy + h5py gzip and against our own
-#    uncompressed HDF5, and how much two CPUs gain over one;
+#    uncompressed HDF5, and how much two CPUs gain over one (at 300 s and
+#    at 3000 s);
 #  - XLSX of 1,000,001 rows against libxlsxwriter (time and size);
 #  - peak memory of MAT and HDF5 at 30, 300, 3000 and 6000 s, against 30 s.
 # Times are medians of RUNS runs after a warm-up (the slow peers: of
@@ -86,7 +87,7 @@ rm -rf "$out/exact"
 
 echo "== HDF5 --compress, 300 s"
 mkdir -p "$out/z"
-declare -A z zb
+declare -A z zb zl
 for pin in $pins; do
     name=${pin%%=*} cpus=${pin#*=}
     l=$(load)
@@ -102,6 +103,19 @@ if [[ -n ${z[1]:-} && -n ${z[2]:-} ]]; then
     printf 'HDF5 --compress: one CPU / two CPUs %.2fx' "$(ratio "${z[1]}" "${z[2]}")"
     [[ -n ${zb[1]:-} && -n ${zb[2]:-} ]] && printf ' (before: %.2fx)' "$(ratio "${zb[1]}" "${zb[2]}")"
     echo
+fi
+# The same on ten times the work: the start (loading the library) and the
+# end (closing the file, the final sync) weigh a tenth as much.
+if [[ " $pins " == *" 1="* && " $pins " == *" 2="* ]]; then
+    long=$(recording 3000)
+    for pin in $pins; do
+        name=${pin%%=*} cpus=${pin#*=}
+        [[ $name == 1 || $name == 2 ]] || continue
+        zl[$name]=$(timed "h5 --compress 3000 s ($name)" 3 "$cpus" "$convert" --quiet --format h5 --compress --output-dir "$out/z" "$long")
+    done
+    printf 'HDF5 --compress, 3000 s: one CPU %.3f s, two CPUs %.3f s: %.2fx; load %s\n' \
+        "${zl[1]}" "${zl[2]}" "$(ratio "${zl[1]}" "${zl[2]}")" "$(load)"
+    rm -f "$out/z/speed3000.h5"
 fi
 printf 'sizes: ours --compress %d, numpy + h5py gzip %d, uncompressed %d bytes\n' \
     "$(stat -c %s "$out/z/speed300.h5")" "$(stat -c %s "$out/peer.h5")" "$(stat -c %s "$out/speed300.h5")"
