@@ -1,11 +1,12 @@
 #pragma once
-// Chunks of doubles shuffled and deflated on the process's workers, exactly
-// as the HDF5 library's shuffle and deflate filters would (the same zlib
-// call at the same level), and handed back in the order they came in, so
-// that they go to the file as they are (direct chunk writes) while readers
-// decompress them with the standard filters the dataset declares.
-// Memory stays the same however many chunks pass: a bounded number is
-// under way at any time.
+// Chunks of doubles shuffled and deflated as the HDF5 library's shuffle and
+// deflate filters would (the same bytes once inflated; ChunkFilter), so that
+// they go to the file as they are (direct chunk writes) while readers
+// decompress them with the standard filters the dataset declares. A walk in
+// blocks filters them on its workers itself; ChunkDeflater does it for a
+// walk record by record, on the process's workers, and hands them back in
+// the order they came in. Memory stays the same however many chunks pass: a
+// bounded number is under way at any time.
 
 #include "recording/format.h"
 
