@@ -1,10 +1,11 @@
 #include "export/xlsx/xmltext.h"
 
+#include "export/shortestdecimal.h"
+
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#include <fmt/format.h>
 
 namespace SimpleXlsx::detail {
 
@@ -81,8 +82,8 @@ inline int digitCount(std::uint64_t m)
 
 } // namespace
 
-// The shortest digits come from the Dragonbox conversion of the fmt
-// library (a third of the time of to_chars, which finds the same digits);
+// The shortest digits come from shortestDecimal, the program's Dragonbox
+// (the digits to_chars finds, in a fraction of its time);
 // the choice between the fixed and the scientific form is to_chars': the
 // shorter one, fixed on a tie, with to_chars' two-digit exponent counted.
 // The pieces are copied in fixed sizes, which the buffer's room allows.
@@ -93,13 +94,13 @@ char *writeNumber(char *out, double v)
     // The sign without a branch: the signs of readings change at random.
     *out = '-';
     char *p = out + (bits >> 63);
-    const auto decimal = fmt::detail::dragonbox::to_decimal(v); // of |v|
-    const std::uint64_t m = decimal.significand;                // below 10^17
-    const int e = decimal.exponent;
-    if (m == 0) {
+    if (!(bits << 1)) { // 0 or -0
         *p++ = '0';
         return p;
     }
+    const vorun::ShortestDecimal decimal = vorun::shortestDecimal(std::fabs(v));
+    const std::uint64_t m = decimal.significand; // below 10^17
+    const int e = decimal.exponent;
     // Four zeros, then the 17 digits of m with leading zeros, then room for
     // copies of 24.
     char buffer[48];
