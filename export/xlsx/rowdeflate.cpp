@@ -206,7 +206,6 @@ inline bool sameBytes(const unsigned char *a, const unsigned char *b, std::size_
     return x == y;
 }
 
-
 // A block holds the symbols of this much XML (and at most a markup run and
 // a field more).
 constexpr std::size_t kBlockText = 1 << 16;
@@ -283,17 +282,24 @@ struct RowDeflater::State {
     }
     void copy(std::uint32_t len, std::uint32_t distance) { items[count++] = {0x80000000u | len, distance}; }
 
-    // Markup bytes: into the XML, and gathered until the next field. A
-    // block ends before a run of markup, once it holds enough text.
-    void addMarkup(const char *p, std::size_t n)
+    // Before markup or a field's text: where no markup is gathered, a run
+    // of it starts here, and the block ends before it once it holds enough
+    // text.
+    void startRun()
     {
-        if (markupLen + n > kMaxMarkup)
-            flushMarkup();
         if (markupLen == 0) {
             if (textUsed >= kBlockText)
                 endBlock();
             markupFrom = textUsed;
         }
+    }
+
+    // Markup bytes: into the XML, and gathered until the next field.
+    void addMarkup(const char *p, std::size_t n)
+    {
+        if (markupLen + n > kMaxMarkup)
+            flushMarkup();
+        startRun();
         std::memcpy(text + textUsed, p, n);
         textUsed += n;
         markupLen += n;
@@ -331,11 +337,7 @@ struct RowDeflater::State {
     // past its n.
     void addField(int index, const char *p, std::size_t n)
     {
-        if (markupLen == 0) {
-            if (textUsed >= kBlockText)
-                endBlock();
-            markupFrom = textUsed;
-        }
+        startRun();
         const std::uint64_t at = done + markupFrom;
         const std::size_t from = textUsed;
         std::memcpy(text + textUsed, p, kMaxFieldText);

@@ -109,6 +109,28 @@ void CWorksheet::AddCell(double value, unsigned long style)
     lastCellRow_ = rows_;
 }
 
+namespace {
+
+// An OpNumbers of k values (1 to 255) at p; returns its end. The values
+// are copied in fixed sizes for the usual rows: GCC expands a copy of a
+// size known only at run time into a string move, whose start costs more
+// than the copy.
+inline unsigned char *putNumbers(unsigned char *p, const double *values, std::uint32_t k)
+{
+    p[0] = OpNumbers;
+    p[1] = static_cast<unsigned char>(k);
+    switch (k) {
+    case 1: std::memcpy(p + 2, values, 8); break;
+    case 2: std::memcpy(p + 2, values, 16); break;
+    case 3: std::memcpy(p + 2, values, 24); break;
+    case 4: std::memcpy(p + 2, values, 32); break;
+    default: std::memcpy(p + 2, values, 8 * std::size_t(k)); break;
+    }
+    return p + 2 + 8 * std::size_t(k);
+}
+
+} // namespace
+
 void CWorksheet::AddNumbers(const double *values, std::uint32_t n)
 {
     if (!n || !startCell())
@@ -119,20 +141,7 @@ void CWorksheet::AddNumbers(const double *values, std::uint32_t n)
     }
     while (n) {
         const std::uint32_t k = n < 255 ? n : 255;
-        unsigned char *p = room(2 + 8 * std::size_t(k));
-        p[0] = OpNumbers;
-        p[1] = static_cast<unsigned char>(k);
-        // Copies of a fixed size for the usual rows: GCC expands one of a
-        // size known only at run time into a string move, whose start
-        // costs more than the copy.
-        switch (k) {
-        case 1: std::memcpy(p + 2, values, 8); break;
-        case 2: std::memcpy(p + 2, values, 16); break;
-        case 3: std::memcpy(p + 2, values, 24); break;
-        case 4: std::memcpy(p + 2, values, 32); break;
-        default: std::memcpy(p + 2, values, 8 * std::size_t(k)); break;
-        }
-        pos_ = p + 2 + 8 * std::size_t(k);
+        pos_ = putNumbers(room(2 + 8 * std::size_t(k)), values, k);
         values += k;
         n -= k;
         col_ += k;
@@ -154,18 +163,10 @@ void CWorksheet::AddRow(const double *values, std::uint32_t n)
         EndRow();
         return;
     }
-    unsigned char *p = pos_;
-    p[0] = OpRow;
-    p[1] = OpNumbers;
-    p[2] = static_cast<unsigned char>(n);
-    switch (n) { // copies of a fixed size, as in AddNumbers
-    case 1: std::memcpy(p + 3, values, 8); break;
-    case 2: std::memcpy(p + 3, values, 16); break;
-    case 3: std::memcpy(p + 3, values, 24); break;
-    default: std::memcpy(p + 3, values, 32); break;
-    }
-    p[3 + 8 * std::size_t(n)] = OpRowEnd;
-    pos_ = p + bytes;
+    *pos_ = OpRow;
+    unsigned char *p = putNumbers(pos_ + 1, values, n);
+    *p = OpRowEnd;
+    pos_ = p + 1;
     ++rows_;
     if (n > maxCols_)
         maxCols_ = n;
