@@ -3,22 +3,21 @@
 #include "export/shortestdecimal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
 
 // The toolkit prints 'f' with four decimals from the exact binary value of
 // the double, rounding a tie at the fifth decimal away from zero (0.03125
 // gives 0.0313), with every integer digit of large magnitudes, "nan" for
 // any NaN, "inf"/"-inf", no sign on a zero and a sign on negatives that
-// round to zero (-0.00004 gives -0.0000).
+// round to zero (-0.00004 gives -0.0000). Other counts of decimals d take
+// the same rules.
 //
-// A finite double is m * 2^e with an integer m < 2^53. Here v * 10^4 is
+// A finite double is m * 2^e with an integer m < 2^53. Here v * 10^d is
 // rounded to an integer N with integer arithmetic alone, so the result is
 // exact for every input:
-//  - e < 0: m * 10^4 < 2^67 fits in 128 bits; N is that product shifted
+//  - e < 0: m * 10^d < 2^110 fits in 128 bits; N is that product shifted
 //    right by -e, plus one when the first bit shifted out is set (the
 //    remainder is at least one half: ties go up).
 //  - 0 <= e <= 11: v is an integer below 2^64.
@@ -99,22 +98,6 @@ inline char *writeUnsigned(char *out, u64 n)
     return out + count;
 }
 
-// ".dddd" for 0 <= f < 10^4, with mark as the point.
-inline char *writeDecimals(char *out, unsigned f, char mark)
-{
-    out[0] = mark;
-    putPair(out + 1, f / 100);
-    putPair(out + 3, f % 100);
-    return out + 5;
-}
-
-inline char *writeZeroDecimals(char *out, char mark)
-{
-    std::memcpy(out, ".0000", 5);
-    *out = mark;
-    return out + 5;
-}
-
 // The integer m * 2^e (m < 2^53, 11 < e <= 971) in decimal.
 char *writeHugeDigits(char *out, u64 m, int e)
 {
@@ -160,12 +143,6 @@ char *writeHugeDigits(char *out, u64 m, int e)
     return out + n;
 }
 
-// The same followed by ".0000".
-char *writeHugeInteger(char *out, u64 m, int e, char mark)
-{
-    return writeZeroDecimals(writeHugeDigits(out, m, e), mark);
-}
-
 // The point and `decimals` digits of f < 10^decimals, leading zeros kept;
 // nothing for no decimals.
 char *writeFraction(char *out, u64 f, int decimals, char mark)
@@ -174,10 +151,21 @@ char *writeFraction(char *out, u64 f, int decimals, char mark)
         return out;
     *out = mark;
     char *p = out + 1 + decimals;
-    for (int k = 0; k < decimals; ++k) {
-        *--p = char('0' + f % 10);
-        f /= 10;
+    int k = decimals;
+    for (; k > 9; k -= 2) {
+        p -= 2;
+        putPair(p, unsigned(f % 100));
+        f /= 100;
     }
+    // The last nine digits at most, in 32 bits.
+    u32 g = u32(f);
+    for (; k >= 2; k -= 2) {
+        p -= 2;
+        putPair(p, g % 100);
+        g /= 100;
+    }
+    if (k != 0)
+        p[-1] = char('0' + g);
     return out + 1 + decimals;
 }
 
@@ -200,8 +188,10 @@ inline char *writeNonFinite(bool negative, u64 m, char *out)
     return out + 3;
 }
 
-// Every double: the rule above step by step.
-char *formatFixed4Steps(double v, char *out, char mark)
+// Every double with 0 to kMaxDecimals decimals: the rule above step by
+// step. Inline into its two callers, formatFixed4's with its count of
+// decimals known.
+__attribute__((always_inline)) inline char *formatFixedSteps(double v, int decimals, char *out, char mark)
 {
     u64 bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -213,54 +203,40 @@ char *formatFixed4Steps(double v, char *out, char mark)
         return writeNonFinite(negative, m, out);
     if (biased == 0 && m == 0) {
         *out++ = '0';
-        return writeZeroDecimals(out, mark);
+        return writeFraction(out, 0, decimals, mark);
     }
     if (negative)
         *out++ = '-';
-
-    int e;
-    if (biased == 0) {
-        e = 1 - 1075; // subnormal
-    } else {
+    int e = 1 - 1075; // subnormal
+    if (biased != 0) {
         m |= u64(1) << 52;
         e = biased - 1075;
     }
-
     if (e < 0) {
+        // m * 10^d < 2^110: past a shift of 111 the value is below half a
+        // unit.
         const int s = -e;
-        if (s > 67) {
-            // m * 10^4 < 2^67 <= 2^(s-1): below half of 10^-4.
+        if (s > 111) {
             *out++ = '0';
-            return writeZeroDecimals(out, mark);
+            return writeFraction(out, 0, decimals, mark);
         }
-        const u128 scaled = u128(m) * 10000u;
-        const u128 n = ((scaled >> (s - 1)) + 1) >> 1;
+        const u64 unit = kPow10[decimals];
+        const u128 n = (((u128(m) * unit) >> (s - 1)) + 1) >> 1;
+        // The whole part is below 2^53; N passes 2^64 only from about
+        // 1.8e15 / 10^(d - 4) on.
         if ((n >> 64) == 0) {
             const u64 n64 = u64(n);
-            out = writeUnsigned(out, n64 / 10000);
-            return writeDecimals(out, unsigned(n64 % 10000), mark);
+            out = writeUnsigned(out, n64 / unit);
+            return writeFraction(out, n64 % unit, decimals, mark);
         }
-        // Only above about 1.8e15.
-        out = writeUnsigned(out, u64(n / 10000));
-        return writeDecimals(out, unsigned(u64(n % 10000)), mark);
+        out = writeUnsigned(out, u64(n / unit));
+        return writeFraction(out, u64(n % unit), decimals, mark);
     }
-    if (e <= 11) {
-        out = writeUnsigned(out, m << e);
-        return writeZeroDecimals(out, mark);
-    }
-    return writeHugeInteger(out, m, e, mark);
-}
-
-// The eight decimal digits of x < 10^8 (leading zeros included) as the
-// bytes of a word, the first digit in the lowest byte: both halves of four
-// digits split into pairs and the pairs into digits at once, lane by lane.
-inline u64 eightDigits(u32 x)
-{
-    const u64 halves = u64(x / 10000) | u64(x % 10000) << 32;
-    const u64 high = ((halves * 10486) >> 20) & 0x0000007F0000007Full; // / 100
-    const u64 pairs = high | (halves - 100 * high) << 16;
-    const u64 tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full; // / 10
-    return (tens | (pairs - 10 * tens) << 8) + 0x3030303030303030ull;
+    out = e <= 11 ? writeUnsigned(out, m << e) : writeHugeDigits(out, m, e);
+    if (decimals == 0)
+        return out;
+    *out++ = mark;
+    return writeZeros(out, decimals);
 }
 
 } // namespace
@@ -326,137 +302,87 @@ constexpr Fixed4Scales kFixed4Scales = makeFixed4Scales();
 // registers.
 __attribute__((noinline)) char *formatFixed4General(double v, char *out, char mark)
 {
-    return formatFixed4Steps(v, out, mark);
+    return formatFixedSteps(v, 4, out, mark);
 }
 
 } // namespace detail
 
 char *formatFixed(double v, int decimals, char *out, char mark)
 {
-    if (decimals == 4)
-        return formatFixed4(v, out, mark);
-    u64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const bool negative = bits >> 63;
-    const int biased = int((bits >> 52) & 0x7FF);
-    u64 m = bits & ((u64(1) << 52) - 1);
-
-    if (biased == 0x7FF)
-        return writeNonFinite(negative, m, out);
-    if (biased == 0 && m == 0) {
-        *out++ = '0';
-        return writeFraction(out, 0, decimals, mark);
-    }
-    if (negative)
-        *out++ = '-';
-    int e = 1 - 1075; // subnormal
-    if (biased != 0) {
-        m |= u64(1) << 52;
-        e = biased - 1075;
-    }
-    if (e < 0) {
-        // m * 10^decimals < 2^53 * 2^57: the rounding of formatFixed4, in
-        // 128 bits; past a shift of 111 the value is below half a unit.
-        const int s = -e;
-        const u128 scaled = u128(m) * kPow10[decimals];
-        const u128 n = s > 111 ? 0 : ((scaled >> (s - 1)) + 1) >> 1;
-        const u64 whole = u64(n / kPow10[decimals]); // below 2^53
-        out = writeUnsigned(out, whole);
-        return writeFraction(out, u64(n % kPow10[decimals]), decimals, mark);
-    }
-    out = e <= 11 ? writeUnsigned(out, m << e) : writeHugeDigits(out, m, e);
-    if (decimals == 0)
-        return out;
-    *out++ = mark;
-    return writeZeros(out, decimals);
+    return decimals == 4 ? formatFixed4(v, out, mark) : formatFixedSteps(v, decimals, out, mark);
 }
 
 namespace {
 
-// Every double, by the rules of formatExact: NaN, the infinities, zeros and
-// the scientific form, and any fixed text too. Kept out of formatExact,
-// whose short path then saves fewer registers.
-__attribute__((noinline)) char *formatExactGeneral(double v, char *out, char mark, int minDecimals)
+// Whether the fixed text of an exact value fits: kMaxExactFixedChars and
+// kMaxExactFixedDigits.
+inline bool exactFixedFits(int negative, int intDigits, int decimals)
 {
-    u64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const bool negative = bits >> 63;
-    if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull)
-        return writeNonFinite(negative, bits & 0xFFFFFFFFFFFFFull, out);
-    // The shortest digits that read back to v, the closest to it among
-    // them, a tie to the even last digit: to_chars' digits, from Dragonbox
-    // in a third of the time. m (below 10^17) has no trailing zeros, so its
-    // digits are those of the scientific form; x is the exponent of the
-    // first.
-    u64 m = 0;
-    int x = 0;
-    int count = 1;
-    if ((bits << 1) != 0) {
-        const auto decimal = shortestDecimal(std::fabs(v));
-        m = decimal.significand;
-        count = digitCount(m);
-        x = decimal.exponent + count - 1;
-    }
+    return negative + intDigits + decimals + (decimals > 0) <= kMaxExactFixedChars
+        && intDigits + decimals <= kMaxExactFixedDigits;
+}
 
-    // Fixed: the integer digits (at least "0"), then the decimals.
-    const int whole = x >= 0 ? x + 1 : 0;
-    const int decimals = std::max(count - x - 1, minDecimals);
-    const int intDigits = std::max(whole, 1);
-    const int length = int(negative) + intDigits + decimals + (decimals > 0 ? 1 : 0);
-    if (length > kMaxExactFixedChars || intDigits + decimals > kMaxExactFixedDigits) {
-        // to_chars' scientific form, "-d.ddde-xx": two exponent digits at
-        // least.
-        char digits[20];
-        writeUnsigned(digits, m);
-        if (negative)
-            *out++ = '-';
-        *out++ = digits[0];
-        if (count > 1) {
-            *out++ = mark;
-            std::memcpy(out, digits + 1, size_t(count - 1));
-            out += count - 1;
-        }
-        *out++ = 'e';
-        *out++ = x < 0 ? '-' : '+';
-        const unsigned ax = unsigned(x < 0 ? -x : x);
-        if (ax >= 100)
-            *out++ = char('0' + ax / 100);
-        putPair(out, ax % 100);
-        return out + 2;
+// to_chars' scientific form of m * 10^(x - count + 1) (m of count digits,
+// no trailing zeros; 0 for a zero), "-d.ddde-xx": two exponent digits at
+// least. Kept out of formatExact, whose short path then saves fewer
+// registers.
+__attribute__((noinline)) char *writeScientific(bool negative, u64 m, int count, int x, char *out, char mark)
+{
+    char digits[20];
+    writeUnsigned(digits, m);
+    if (negative)
+        *out++ = '-';
+    *out++ = digits[0];
+    if (count > 1) {
+        *out++ = mark;
+        std::memcpy(out, digits + 1, size_t(count - 1));
+        out += count - 1;
     }
-    // The fixed text's digits are the first intDigits + decimals (at most
-    // 17) of the zeros before the first digit, below 1, followed by the
-    // digits and zeros: the 17 digits of q, with its leading zeros. They go
-    // out as the first digit and 16 bytes, then the decimals once more as
-    // the 16 bytes shifted by the integer digits, right of the mark: stores
-    // of registers, with no branch on the magnitude and no load of bytes
-    // just stored.
-    const int zeros = x < 0 ? -x : 0;
-    const u64 q = m * kPow10[17 - count - zeros];
-    const u64 rest = q % 10000000000000000ull;
-    const u128 tail = u128(eightDigits(u32(rest % 100000000))) << 64 | eightDigits(u32(rest / 100000000));
-    *out = '-';
-    out += negative;
-    out[0] = char('0' + q / 10000000000000000ull);
-    std::memcpy(out + 1, &tail, 16);
-    out[intDigits] = mark;
-    const u128 decimalsTail = tail >> (8 * std::min(intDigits - 1, 15));
-    std::memcpy(out + intDigits + 1, &decimalsTail, 16);
-    return out + intDigits + (decimals > 0 ? decimals + 1 : 0);
+    *out++ = 'e';
+    *out++ = x < 0 ? '-' : '+';
+    const unsigned ax = unsigned(x < 0 ? -x : x);
+    if (ax >= 100)
+        *out++ = char('0' + ax / 100);
+    putPair(out, ax % 100);
+    return out + 2;
+}
+
+// NaN, the infinities and the zeros by the rules of formatExact: a zero is
+// "0" (with its sign) and minDecimals zeros after the point, in the
+// scientific form where that passes kMaxExactFixedDigits.
+__attribute__((noinline)) char *formatExactSpecial(u64 bits, char *out, char mark, int minDecimals)
+{
+    const bool negative = bits >> 63;
+    if ((bits << 1) != 0)
+        return writeNonFinite(negative, bits & 0xFFFFFFFFFFFFFull, out);
+    if (!exactFixedFits(negative, 1, minDecimals))
+        return writeScientific(negative, 0, 1, 0, out, mark);
+    if (negative)
+        *out++ = '-';
+    *out++ = '0';
+    return writeFraction(out, 0, minDecimals, mark);
 }
 
 } // namespace
 
-// Finite non-zero values with a fixed text: the rules of formatExactGeneral
-// for that case, the 16 digits of q after its first looked up four at a
-// time in the table of four-digit texts (instead of split into pairs and
-// digits in registers), and no branch past the choice of the form.
+// The shortest digits that read back to v, the closest to it among them, a
+// tie to the even last digit: to_chars' digits, from Dragonbox in a third
+// of the time. m (below 10^17) has no trailing zeros, so its digits are
+// those of the scientific form; x is the exponent of the first. The fixed
+// text has its integer digits (at least "0"), then the decimals; their
+// digits are the first intDigits + decimals (at most 17) of the zeros
+// before the first digit, below 1, followed by the digits and zeros: the
+// 17 digits of q, with its leading zeros. They go out as the first digit
+// and 16 bytes looked up four at a time in the table of four-digit texts,
+// then the decimals once more as the 16 bytes shifted by the integer
+// digits, right of the mark: stores of registers, with no branch past the
+// choice of the form and no load of bytes just stored.
 char *formatExact(double v, char *out, char mark, int minDecimals)
 {
     u64 bits;
     std::memcpy(&bits, &v, sizeof bits);
     if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull || (bits << 1) == 0)
-        return formatExactGeneral(v, out, mark, minDecimals);
+        return formatExactSpecial(bits, out, mark, minDecimals);
     const auto decimal = shortestDecimal(std::fabs(v));
     const u64 m = decimal.significand;
     const int count = digitCount(m);
@@ -464,11 +390,9 @@ char *formatExact(double v, char *out, char mark, int minDecimals)
     const int intDigits = x >= 0 ? x + 1 : 1;
     const int decimals = std::max(-decimal.exponent, minDecimals); // count - x - 1 = -exponent
     const int negative = int(bits >> 63);
-    if (negative + intDigits + decimals + (decimals > 0) > kMaxExactFixedChars
-        || intDigits + decimals > kMaxExactFixedDigits)
-        return formatExactGeneral(v, out, mark, minDecimals);
-    // The 17 digits of q (formatExactGeneral): the first, then two words of
-    // eight.
+    if (!exactFixedFits(negative, intDigits, decimals))
+        return writeScientific(negative, m, count, x, out, mark);
+    // The 17 digits of q: the first, then two words of eight.
     const u64 q = m * kPow10[x >= 0 ? 17 - count : 16 + decimal.exponent];
     const u64 first = q / 10000000000000000ull;
     const u64 rest = q - first * 10000000000000000ull;

@@ -505,7 +505,11 @@ bool fixed4PathAvailable(Fixed4Path path)
     return true;
 }
 
-Fixed4Path fixed4FastestPath()
+#ifdef VORUN_FIXED4_X86
+namespace {
+
+// The way Fixed4Path::Fastest takes here.
+Fixed4Path fastestPath()
 {
     static const Fixed4Path fastest = fixed4PathAvailable(Fixed4Path::Avx512) ? Fixed4Path::Avx512
         : fixed4PathAvailable(Fixed4Path::Avx2)                                ? Fixed4Path::Avx2
@@ -513,17 +517,15 @@ Fixed4Path fixed4FastestPath()
     return fastest;
 }
 
-bool fixed4CellsVectorised()
-{
-    return fixed4FastestPath() != Fixed4Path::Scalar;
-}
+} // namespace
+#endif
 
 char *writeFixed4Cells(const Fixed4Lines &lines, const void *cells, std::size_t from, std::size_t to,
                        char *out, const char *limit, std::size_t &next, std::int64_t &zeros, Fixed4Path path)
 {
 #ifdef VORUN_FIXED4_X86
     if (path == Fixed4Path::Fastest)
-        path = fixed4FastestPath();
+        path = fastestPath();
     if (path != Fixed4Path::Scalar && lines.perLine <= kMostVectorCells && lines.sepLen <= 2
         && fixed4PathAvailable(path)) {
         if (path == Fixed4Path::Avx512)

@@ -34,12 +34,6 @@ enum class Fixed4Path { Fastest, Avx512, Avx2, Scalar };
 // several cells at once; Scalar: always).
 bool fixed4PathAvailable(Fixed4Path path);
 
-// The way Fixed4Path::Fastest takes here.
-Fixed4Path fixed4FastestPath();
-
-// True when Fixed4Path::Fastest formats several cells at once here.
-bool fixed4CellsVectorised();
-
 // Most bytes writeFixed4Cells writes past its limit.
 constexpr std::size_t kFixed4CellsSlack = 8 * (kMaxFixed4Chars + 2) + 64;
 
