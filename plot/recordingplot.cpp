@@ -192,7 +192,7 @@ void RecordingPlot::changeEvent(QEvent *event)
         applyTexts();
 }
 
-bool RecordingPlot::showSpan(double t0, double t1, int columns)
+bool RecordingPlot::showSpan(double t0, double t1)
 {
     if (!overview_ || !overview_->isBuilt())
         return true;
@@ -212,24 +212,33 @@ bool RecordingPlot::showSpan(double t0, double t1, int columns)
     }
     timeScale_->setDecimals(decimals);
     updateAxes();
-    if (columns <= 0) {
-        const QwtScaleMap xMap = canvasMap(QwtPlot::xBottom);
-        columns = qMax(1, int(std::lround(std::abs(xMap.p2() - xMap.p1()))));
-    }
     t0_ = t0;
     t1_ = t1;
-    return drawCurves(columns, true);
+    // The canvas is painted in its own pixels: the map's ends are where
+    // t0 and t1 land on them.
+    const QwtScaleMap xMap = canvasMap(QwtPlot::xBottom);
+    return drawCurves(xMap.p1(), xMap.p2(), true);
 }
 
-// The curves of [t0_, t1_) over `columns` pixel columns, and the value
-// axes fitted to them (the same for any count of columns: they cover the
-// same records).
-bool RecordingPlot::drawCurves(int columns, bool replotAfter)
+// The curves of [t0_, t1_), which land at x0 .. x1 on the pixels painted,
+// and the value axes fitted to them (the same for any pixels: they cover
+// the same records). An envelope column is one pixel column [j, j + 1)
+// of those pixels, cut at x0 and x1: a column of its own for every pixel
+// the span crosses, none sharing one.
+bool RecordingPlot::drawCurves(double x0, double x1, bool replotAfter)
 {
     const vorun::Overview &ov = *overview_;
     const double t0 = t0_, t1 = t1_, span = t1 - t0;
     const int ch = ov.channelCount();
     const double period = ov.periodSeconds();
+
+    if (!(x1 > x0)) // a canvas not laid out yet: one column
+        x1 = x0 + 1.0;
+    const double firstPixel = std::floor(x0);
+    const int columns = qMax(1, int(std::ceil(x1) - firstPixel));
+    const double secondsPerPixel = span / (x1 - x0);
+    // The time at pixel position x.
+    auto timeAt = [&](double x) { return t0 + (x - x0) * secondsPerPixel; };
 
     const qint64 from = ov.recordAt(t0);
     const qint64 to = ov.recordAt(t1);
@@ -262,11 +271,17 @@ bool RecordingPlot::drawCurves(int columns, bool replotAfter)
     } else {
         bounds_.resize(columns + 1);
         envelope_.resize(columns * ch);
-        ov.columnBounds(t0, t1, columns, bounds_.data());
+        // The pixels' edges, the first and the last cut to the span.
+        ov.columnBounds(timeAt(firstPixel), timeAt(firstPixel + columns), columns, bounds_.data());
+        for (qint64 &b : bounds_)
+            b = qBound(from, b, to);
         ok = ov.envelope(bounds_.data(), columns, envelope_.data());
-        const double width = span / columns;
         for (int c = 0; ok && c < columns; ++c) {
-            const double x = t0 + (c + 0.5) * width;
+            // A quarter into its pixel, not at its centre: a point there is
+            // drawn in that pixel whether Qwt rounds it to whole pixels
+            // (it rounds half way up or down by the last bit) or the
+            // painter's scaling leaves it to the rasterizer.
+            const double x = timeAt(firstPixel + c + 0.25);
             for (int k = 0; k < ch; ++k) {
                 const vorun::MinMax &m = envelope_[c * ch + k];
                 if (m.empty()) {
@@ -339,12 +354,12 @@ public:
     void renderCanvas(const QwtPlot *plot, QPainter *painter, const QRectF &canvasRect,
                       const QwtScaleMap *maps) const override
     {
-        // The time axis's pixels in the image: its map's span, scaled from
-        // the plot's units to the image's dots where the painter does.
+        // Where the time axis's ends land on the image's dots: its map is
+        // in the plot's units, which the painter scales to them.
         const QwtScaleMap &x = maps[QwtPlot::xBottom];
-        const double dots = std::abs(x.p2() - x.p1()) * painter->transform().m11();
+        const QTransform &toDots = painter->transform();
         if (plot_.overview_ && plot_.overview_->isBuilt())
-            plot_.drawCurves(qMax(1, int(std::lround(dots))), false);
+            plot_.drawCurves(toDots.map(QPointF(x.p1(), 0.0)).x(), toDots.map(QPointF(x.p2(), 0.0)).x(), false);
         QwtPlotRenderer::renderCanvas(plot, painter, canvasRect, maps);
     }
 

@@ -29,9 +29,10 @@ public:
     // outlives the plot's use of it.
     void setOverview(const vorun::Overview *overview);
 
-    // Draws [t0, t1) seconds over `columns` pixel columns (0: the canvas's
-    // width). False when the recording could not be read (it shrank).
-    bool showSpan(double t0, double t1, int columns = 0);
+    // Draws [t0, t1) seconds on the canvas, an envelope column for each of
+    // its pixel columns. False when the recording could not be read (it
+    // shrank).
+    bool showSpan(double t0, double t1);
 
     // The colour of channel number `channel` (0 is the current).
     static QColor channelColor(int channel);
@@ -57,7 +58,7 @@ protected:
 private:
     friend class ColumnRenderer;
     void applyTexts();
-    bool drawCurves(int columns, bool replotAfter);
+    bool drawCurves(double x0, double x1, bool replotAfter);
 
     const vorun::Overview *overview_ = nullptr;
     double t0_ = 0.0;

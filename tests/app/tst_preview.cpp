@@ -390,6 +390,67 @@ private Q_SLOTS:
         QCOMPARE(int(w.saveImage(dir.filePath(QStringLiteral("none/") + name), size)), int(vorun::CantCreateOutputFile));
     }
 
+    // A recording denser than the pixels, every column of it from -1 to 1:
+    // the band is filled, on the screen's canvas and in an image, with no
+    // pixel column left white where two envelope columns fall on one pixel.
+    void denseBandFilled_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("750") << 750;
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("1600") << 1600;
+    }
+    void denseBandFilled()
+    {
+        QFETCH(int, width);
+        const QString dense = dir.filePath(QStringLiteral("dense.vorun"));
+        if (!QFileInfo::exists(dense)) {
+            RecordingBuilder b;
+            b.channels(1, 0x01).samplePeriod(1);
+            for (int i = 0; i < 40000; ++i)
+                b.record(i * 1e-4, {i & 1 ? 1.0 : -1.0});
+            QVERIFY(b.writeTo(dense));
+        }
+        vorun::Overview overview;
+        QVERIFY(overview.build(dense, nullptr).ok);
+        RecordingPlot plot;
+        plot.setOverview(&overview);
+        plot.resize(width, 500);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QVERIFY(plot.showSpan(0.0, 4.0));
+        const QString image = dir.filePath(QStringLiteral("dense.png"));
+        QCOMPARE(int(plot.saveImage(image, QSize(width, 500))), 0);
+        QVERIFY(plot.showSpan(0.0, 4.0));
+        const QColor color = RecordingPlot::channelColor(0);
+        const QVector<QPair<QString, QImage>> images{{QStringLiteral("canvas"), plot.canvas()->grab().toImage()},
+                                                     {QStringLiteral("image"), QImage(image)}};
+        for (const auto &named : images) {
+            const QImage &img = named.second;
+            // The curve's pixels per pixel column.
+            QVector<int> drawn(img.width());
+            for (int x = 0; x < img.width(); ++x) {
+                for (int y = 0; y < img.height(); ++y) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 60)
+                        ++drawn[x];
+                }
+            }
+            const int band = *std::max_element(drawn.begin(), drawn.end());
+            int left = 0, right = img.width() - 1;
+            while (left < right && drawn[left] < band / 2)
+                ++left;
+            while (right > left && drawn[right] < band / 2)
+                --right;
+            // The band spans the frame (the axes and margins aside) ...
+            QVERIFY2(right - left > img.width() * 3 / 4, qPrintable(QStringLiteral("%1 .. %2").arg(left).arg(right)));
+            // ... and every pixel column between its edges is filled.
+            for (int x = left; x <= right; ++x)
+                QVERIFY2(drawn[x] >= band * 3 / 4, qPrintable(QStringLiteral("%1: column %2 has %3 of %4 pixels")
+                                                              .arg(named.first).arg(x).arg(drawn[x]).arg(band)));
+        }
+    }
+
     void mainWindow()
     {
         forgetSettings();
