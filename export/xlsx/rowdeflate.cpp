@@ -515,26 +515,14 @@ struct RowDeflater::State {
 
 bool deflatesAsRendered(const unsigned char *ops, const unsigned char *end)
 {
-    while (ops < end) {
-        switch (*ops++) {
-        case OpRow:
-        case OpRowEnd:
-            break;
-        case OpRowHeight:
-        case OpNumber:
-            ops += 8;
-            break;
-        case OpStyledNumber:
-            ops += 9;
-            break;
-        case OpNumbers:
-            ops += 1 + 8 * std::size_t(*ops);
-            break;
-        default: // text, or what the log never holds
-            return false;
-        }
-    }
-    return true;
+    // The log read up to its first text cell.
+    struct Probe {
+        void row(double) {}
+        void rowEnd() {}
+        void number(double, unsigned) {}
+        bool text(const char *, std::uint32_t) { return false; }
+    } probe;
+    return readLog(ops, end, probe);
 }
 
 RowDeflater::RowDeflater() : s_(new State) {}
@@ -555,88 +543,65 @@ bool RowDeflater::deflate(const unsigned char *ops, const unsigned char *end, Re
     s.bits = Bits();
     s.bits.p = out.data() + out.size();
 
-    RowDigits row;
-    row.set(start.row);
     // Fields: the row number 0, then the reference's row number and the
     // value of each cell (2 * col + 1 and 2 * col + 2). The reference's
     // row number thus goes as a copy of the row before's with its
     // markup (</v></c><c r="B) and the digits that did not change.
-    std::uint32_t col = start.col;
-    const ColumnPrefix *prefixes = columnPrefixes();
-    char number[48];
-    auto cell = [&](double v, unsigned style) {
-        if (col < kCachedColumns) {
-            s.addMarkup(prefixes[col].text, prefixes[col].len);
-        } else {
-            char ref[16] = "<c r=\"";
-            s.addMarkup(ref, std::size_t(writeColumn(ref + 6, col) - ref));
-        }
-        const int field = col < (kTrackedFields - 1) / 2 ? int(2 * col + 1) : kTrackedFields;
-        s.addField(field, row.text, std::size_t(row.len));
-        if (style) {
-            char attr[16] = "\" s=\"";
-            s.addMarkup(attr, std::size_t(std::to_chars(attr + 5, attr + 12, style).ptr - attr));
-        }
-        if (std::isfinite(v)) {
-            s.addMarkup("\"><v>", 5);
-            s.addField(field + 1, number, std::size_t(writeNumber(number, v) - number));
-            s.addMarkup("</v></c>", 8);
-        } else {
-            static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
-            s.addMarkup(kError, sizeof kError - 1);
-        }
-        ++col;
-    };
-    while (ops < end && s.ok) {
-        const unsigned char op = *ops++;
-        switch (op) {
-        case OpRow:
-        case OpRowHeight: {
-            double h = 0;
-            if (op == OpRowHeight) {
-                std::memcpy(&h, ops, 8);
-                ops += 8;
-            }
-            row.increment();
+    struct Reader {
+        State &s;
+        const ColumnPrefix *prefixes;
+        // The row's digits and a number's text live outside the reader:
+        // their addresses go to addField, and the column, whose address
+        // goes nowhere, then stays in a register.
+        RowDigits &digits;
+        char *numberText;
+        std::uint32_t col;
+
+        void row(double h)
+        {
+            digits.increment();
             col = 0;
             s.addMarkup("<row r=\"", 8);
-            s.addField(0, row.text, std::size_t(row.len));
-            if (op == OpRowHeight && std::isfinite(h) && h > 0 && h <= 409.5) {
+            s.addField(0, digits.text, std::size_t(digits.len));
+            if (std::isfinite(h) && h > 0 && h <= 409.5) {
                 s.addMarkup("\" ht=\"", 6);
-                s.addField(kTrackedFields, number, std::size_t(writeNumber(number, h) - number));
+                s.addField(kTrackedFields, numberText, std::size_t(writeNumber(numberText, h) - numberText));
                 s.addMarkup("\" customHeight=\"1", 17);
             }
             s.addMarkup("\">", 2);
-            break;
         }
-        case OpRowEnd:
-            s.addMarkup("</row>", 6);
-            break;
-        case OpNumbers: {
-            const unsigned n = *ops++;
-            for (unsigned k = 0; k < n; ++k, ops += 8) {
-                double v;
-                std::memcpy(&v, ops, 8);
-                cell(v, 0);
+        void rowEnd() { s.addMarkup("</row>", 6); }
+        void number(double v, unsigned style)
+        {
+            if (col < kCachedColumns) {
+                s.addMarkup(prefixes[col].text, prefixes[col].len);
+            } else {
+                char ref[16] = "<c r=\"";
+                s.addMarkup(ref, std::size_t(writeColumn(ref + 6, col) - ref));
             }
-            break;
+            const int field = col < (kTrackedFields - 1) / 2 ? int(2 * col + 1) : kTrackedFields;
+            s.addField(field, digits.text, std::size_t(digits.len));
+            if (style) {
+                char attr[16] = "\" s=\"";
+                s.addMarkup(attr, std::size_t(std::to_chars(attr + 5, attr + 12, style).ptr - attr));
+            }
+            if (std::isfinite(v)) {
+                s.addMarkup("\"><v>", 5);
+                s.addField(field + 1, numberText, std::size_t(writeNumber(numberText, v) - numberText));
+                s.addMarkup("</v></c>", 8);
+            } else {
+                static constexpr char kError[] = "\" t=\"e\"><v>#NUM!</v></c>";
+                s.addMarkup(kError, sizeof kError - 1);
+            }
+            ++col;
         }
-        case OpNumber:
-        case OpStyledNumber: {
-            unsigned style = 0;
-            if (op == OpStyledNumber)
-                style = *ops++;
-            double v;
-            std::memcpy(&v, ops, 8);
-            ops += 8;
-            cell(v, style);
-            break;
-        }
-        default: // never given (deflatesAsRendered)
-            ops = end;
-            break;
-        }
-    }
+        bool text(const char *, std::uint32_t) { return false; } // never given (deflatesAsRendered)
+    };
+    RowDigits row;
+    row.set(start.row);
+    char number[48];
+    Reader reader{s, columnPrefixes(), row, number, start.col};
+    readLog(ops, end, reader);
     s.flushMarkup();
     s.endBlock();
     if (!s.ok)

@@ -52,106 +52,75 @@ const ColumnPrefix *columnPrefixes()
     return table;
 }
 
-void renderRows(const unsigned char *ops, const unsigned char *end, RenderState state, XmlOut &out)
-{
-    const ColumnPrefix *prefixes = columnPrefixes();
-    RowDigits row;
-    row.set(state.row);
-    std::uint32_t col = state.col;
-    while (ops < end) {
+namespace {
+
+// renderRows' reader of the log: each entry's XML at the output's room.
+struct Renderer {
+    XmlOut &out;
+    const ColumnPrefix *prefixes;
+    RowDigits digits;
+    std::uint32_t col;
+
+    void row(double h)
+    {
+        digits.increment();
+        col = 0;
         char *p = out.room();
-        const unsigned char op = *ops++;
-        switch (op) {
-        case OpRow:
-            row.increment();
-            col = 0;
-            std::memcpy(p, "<row r=\"", 8);
-            std::memcpy(p + 8, row.text, 12);
-            p += 8 + row.len;
-            std::memcpy(p, "\">", 2);
-            p += 2;
-            break;
-        case OpRowHeight: {
-            double h;
-            std::memcpy(&h, ops, 8);
-            ops += 8;
-            row.increment();
-            col = 0;
-            std::memcpy(p, "<row r=\"", 8);
-            std::memcpy(p + 8, row.text, 12);
-            p += 8 + row.len;
-            if (std::isfinite(h) && h > 0 && h <= 409.5) {
-                std::memcpy(p, "\" ht=\"", 6);
-                p = writeNumber(p + 6, h);
-                std::memcpy(p, "\" customHeight=\"1", 17);
-                p += 17;
-            }
-            std::memcpy(p, "\">", 2);
-            p += 2;
-            break;
+        std::memcpy(p, "<row r=\"", 8);
+        std::memcpy(p + 8, digits.text, 12);
+        p += 8 + digits.len;
+        if (std::isfinite(h) && h > 0 && h <= 409.5) {
+            std::memcpy(p, "\" ht=\"", 6);
+            p = writeNumber(p + 6, h);
+            std::memcpy(p, "\" customHeight=\"1", 17);
+            p += 17;
         }
-        case OpRowEnd:
-            std::memcpy(p, "</row>", 6);
-            p += 6;
-            break;
-        case OpNumbers: {
-            const unsigned count = *ops++;
-            for (unsigned k = 0; k < count; ++k, ops += 8) {
-                if (k)
-                    p = out.room();
-                double v;
-                std::memcpy(&v, ops, 8);
-                p = cellStart(p, col++, row, prefixes);
-                p = numberCellEnd(p, v);
-                out.advance(p);
-            }
-            continue;
+        std::memcpy(p, "\">", 2);
+        out.advance(p + 2);
+    }
+    void rowEnd()
+    {
+        char *p = out.room();
+        std::memcpy(p, "</row>", 6);
+        out.advance(p + 6);
+    }
+    void number(double v, unsigned style)
+    {
+        char *p = cellStart(out.room(), col++, digits, prefixes);
+        if (style) {
+            std::memcpy(p, "\" s=\"", 5);
+            p = std::to_chars(p + 5, p + 16, style).ptr;
         }
-        case OpNumber:
-        case OpStyledNumber: {
-            unsigned style = 0;
-            if (op == OpStyledNumber)
-                style = *ops++;
-            double v;
-            std::memcpy(&v, ops, 8);
-            ops += 8;
-            p = cellStart(p, col++, row, prefixes);
-            if (style) {
-                std::memcpy(p, "\" s=\"", 5);
-                p = std::to_chars(p + 5, p + 16, style).ptr;
-            }
-            p = numberCellEnd(p, v);
-            break;
-        }
-        case OpText: {
-            std::uint32_t n;
-            std::memcpy(&n, ops, 4);
-            ops += 4;
-            const char *text = reinterpret_cast<const char *>(ops);
-            ops += n;
-            p = cellStart(p, col++, row, prefixes);
-            if (needsPreserve(text, n)) {
-                static constexpr char kOpen[] = "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-                std::memcpy(p, kOpen, sizeof kOpen - 1);
-                p += sizeof kOpen - 1;
-            } else {
-                static constexpr char kOpen[] = "\" t=\"inlineStr\"><is><t>";
-                std::memcpy(p, kOpen, sizeof kOpen - 1);
-                p += sizeof kOpen - 1;
-            }
-            out.advance(p);
-            escapeText(out, text, n);
-            p = out.room();
-            std::memcpy(p, "</t></is></c>", 13);
-            p += 13;
-            break;
-        }
-        default: // never written; stop rather than misread the log
-            ops = end;
-            break;
+        out.advance(numberCellEnd(p, v));
+    }
+    bool text(const char *text, std::uint32_t n)
+    {
+        char *p = cellStart(out.room(), col++, digits, prefixes);
+        if (needsPreserve(text, n)) {
+            static constexpr char kOpen[] = "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+            std::memcpy(p, kOpen, sizeof kOpen - 1);
+            p += sizeof kOpen - 1;
+        } else {
+            static constexpr char kOpen[] = "\" t=\"inlineStr\"><is><t>";
+            std::memcpy(p, kOpen, sizeof kOpen - 1);
+            p += sizeof kOpen - 1;
         }
         out.advance(p);
+        escapeText(out, text, n);
+        p = out.room();
+        std::memcpy(p, "</t></is></c>", 13);
+        out.advance(p + 13);
+        return true;
     }
+};
+
+} // namespace
+
+void renderRows(const unsigned char *ops, const unsigned char *end, RenderState state, XmlOut &out)
+{
+    Renderer r{out, columnPrefixes(), RowDigits(), state.col};
+    r.digits.set(state.row);
+    readLog(ops, end, r);
 }
 
 std::string sheetHead(bool selected, std::uint32_t columns, std::uint32_t lastRow,

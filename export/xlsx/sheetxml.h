@@ -5,6 +5,7 @@
 #include "export/xlsx/xmltext.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,67 @@ enum Op : unsigned char {
     OpStyledNumber = 6, // uint8 style index, then double
     OpNumbers = 7,   // uint8 count (1 to 255), then that many doubles
 };
+
+// Reads the log [ops, end) in order and hands each entry to `to`:
+// to.row(height) (0 for the default height), to.rowEnd(), to.number(value,
+// style) (style 0 for the default; once for each value of an OpNumbers),
+// to.text(bytes, length), which returns whether to read on. False where it
+// stopped early: after a text it was told to, or at a byte no entry starts
+// with.
+template <class To>
+inline bool readLog(const unsigned char *ops, const unsigned char *end, To &to)
+{
+    // Rows of either kind share one call of row(), and OpNumber and
+    // OpStyledNumber one of number(): with a call more, the compiler left
+    // the row deflater's handlers (or what they call) out of line.
+    while (ops < end) {
+        const unsigned char op = *ops++;
+        double v;
+        switch (op) {
+        case OpRow:
+        case OpRowHeight:
+            v = 0;
+            if (op == OpRowHeight) {
+                std::memcpy(&v, ops, 8);
+                ops += 8;
+            }
+            to.row(v);
+            break;
+        case OpRowEnd:
+            to.rowEnd();
+            break;
+        case OpNumbers: {
+            const unsigned n = *ops++;
+            for (unsigned k = 0; k < n; ++k, ops += 8) {
+                std::memcpy(&v, ops, 8);
+                to.number(v, 0);
+            }
+            break;
+        }
+        case OpNumber:
+        case OpStyledNumber: {
+            unsigned style = 0;
+            if (op == OpStyledNumber)
+                style = *ops++;
+            std::memcpy(&v, ops, 8);
+            ops += 8;
+            to.number(v, style);
+            break;
+        }
+        case OpText: {
+            std::uint32_t n;
+            std::memcpy(&n, ops, 4);
+            if (!to.text(reinterpret_cast<const char *>(ops + 4), n))
+                return false;
+            ops += 4 + std::size_t(n);
+            break;
+        }
+        default: // never written; stop rather than misread the log
+            return false;
+        }
+    }
+    return true;
+}
 
 // Where a piece of the log starts: the number of the row begun last (0
 // before the first) and the cells already in it.
