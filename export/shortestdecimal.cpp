@@ -1,8 +1,9 @@
 #include "export/shortestdecimal.h"
 
 // fmt's Dragonbox compiled here from its headers alone, inside a namespace of
-// this program's (so that nothing clashes with the shared libfmt, which the
-// workbook writer uses), with the full table of cached powers of ten (10 KB).
+// this program's (so that nothing clashes with a shared libfmt another
+// library may bring), with the full table of cached powers of ten (10 KB):
+// the shortest digits of the CSV's exact texts and of the workbook's numbers.
 // libfmt is built with the compressed table, which recovers most powers with
 // two more 128-bit products and a few branches: on bench_fixed's values its
 // to_decimal takes 12.6 ns a value, this one 9.3. The digits are the same.
