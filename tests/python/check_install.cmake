@@ -10,6 +10,8 @@ file(GLOB module ${PREFIX}/${MODULE_DIR}/vorun*.so)
 if(NOT module)
     message(FATAL_ERROR "no module in ${PREFIX}/${MODULE_DIR}")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/runpaths.cmake)
+vorun_check_elf_files(${module})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PREFIX}/${MODULE_DIR}
                         ${PYTHON} -c "import vorun; print(vorun.__file__); print(vorun.open('${SAMPLE}'))"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -27,6 +27,10 @@ foreach(line "Exec=vorun-converter" "Icon=vorun-converter" "Categories=Science;U
         message(FATAL_ERROR "the desktop entry lacks ${line}")
     endif()
 endforeach()
+# No installed program or module looks in the current directory for its
+# libraries.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/runpaths.cmake)
+vorun_check_elf_tree(${PREFIX})
 # The installed vorun-convert finds its plot module (it loads it for --plot
 # before it reads the rest of the command line).
 execute_process(COMMAND ${PREFIX}/bin/vorun-convert --plot unused.png --version
