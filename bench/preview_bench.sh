@@ -20,8 +20,7 @@ double=$work/preview2g.vorun  # 6710 s: 2.15 GB
 source "$(dirname "$0")/timing.sh"
 cat "$big" >/dev/null # warm the cache
 cat_ms=$(for _ in $(seq "$runs"); do
-    s=$(date +%s%N); cat "$big" >/dev/null; e=$(date +%s%N)
-    echo "($e - $s) / 1000000" | bc -l
+    echo "$(timeit cat "$big") * 1000" | bc -l
 done | median)
 
 export QT_QPA_PLATFORM=offscreen

@@ -3,10 +3,15 @@
 # the median of RUNS runs after a warm-up, the name printed to stderr in
 # NAME_WIDTH columns.
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+# The clock is bash's own ($EPOCHREALTIME, microseconds): reading it starts
+# no process, so the span is the command's alone (two runs of date around
+# it added a fork and exec, about a millisecond, to every figure). Its
+# separator follows the locale's decimal point; the digits alone are taken.
 timeit() { # prints seconds of one run of "$@"
     local s e
-    s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
-    echo "$e - $s" | bc -l
+    s=${EPOCHREALTIME/[.,]/}; "$@" >/dev/null; e=${EPOCHREALTIME/[.,]/}
+    local us=$((e - s))
+    printf '%d.%06d\n' $((us / 1000000)) $((us % 1000000))
 }
 measure() { # name, command...: the median of RUNS runs after a warm-up
     local name=$1; shift
