@@ -151,14 +151,7 @@ PassResult walk(int fd, qint64 startOffset, qint64 rs, qint64 count, double dura
 // blocks are read with pread rather than copied out of the mapping: the
 // bytes come straight from the page cache, with no page faults to map them
 // and no pages to hand back behind the walk.
-struct BlockJob : PoolJob {
-    std::unique_ptr<BlockFormatter> formatter;
-    int fd = -1;          // the recording, read with pread at offset
-    qint64 offset = 0;
-    const ChannelChoice *choice = nullptr;
-    std::size_t recordBytes = 0;
-    double duration = 0.0;
-    qint64 perRow = 1;       // records of one row; blocks hold whole rows
+struct BlockJob {
     qint64 count = 0;
     qint64 first = 0;        // index of its first record in the span
     bool cut = false;        // the stop rule ended the output in this block
@@ -166,166 +159,174 @@ struct BlockJob : PoolJob {
     double cutStamp = 0.0;   // and that record's time stamp
     bool readFailed = false;
     bool ok = false;
-    std::vector<unsigned char, UninitializedAllocator<unsigned char>> records;
+    qint64 roundedToZero = 0;
     BlockText text;
+};
 
-    void run() override
+// What a worker (or the pass's thread) needs only while it formats a block:
+// its formatter and the block's records.
+struct BlockRunner {
+    std::unique_ptr<BlockFormatter> formatter;
+    std::vector<unsigned char, UninitializedAllocator<unsigned char>> records;
+};
+
+// The blocks of one walk: block k holds the records from k * blockRecords
+// on and is formatted into the job of slot k % jobs.size().
+struct BlockWork : JobWindow::Work {
+    std::vector<std::unique_ptr<BlockJob>> jobs; // the slots
+    std::vector<BlockRunner> runners;            // one for each who runs blocks
+    int fd = -1;             // the recording, read with pread
+    qint64 spanOffset = 0;
+    qint64 total = 0;        // records of the span
+    qint64 blockRecords = 0;
+    const ChannelChoice *choice = nullptr;
+    std::size_t recordBytes = 0;
+    double duration = 0.0;
+    qint64 perRow = 1;       // records of one row; blocks hold whole rows
+
+    BlockJob &job(std::int64_t index) { return *jobs[std::size_t(index % std::int64_t(jobs.size()))]; }
+
+    // False when the block ends the walk: cut by the stop rule, or it
+    // failed (nothing after it is written).
+    bool run(std::int64_t index, unsigned runner) override
     {
-        text.clear();
-        ok = false;
-        cut = false;
+        BlockJob &job = this->job(index);
+        BlockRunner &by = runners[runner];
+        job.first = index * blockRecords;
+        job.count = qMin(blockRecords, total - job.first);
+        job.text.clear();
+        job.ok = false;
+        job.cut = false;
+        job.readFailed = false;
         try {
-            records.resize(std::size_t(count) * recordBytes);
-            readFailed = !readAt(fd, offset, records.data(), records.size());
-            if (readFailed)
-                return;
+            by.records.resize(std::size_t(job.count) * recordBytes);
+            unsigned char *records = by.records.data();
+            job.readFailed = !readAt(fd, spanOffset + job.first * qint64(recordBytes), records, by.records.size());
+            if (job.readFailed)
+                return false;
             std::size_t bytes = recordBytes;
             if (!choice->whole) {
-                choice->pickRecords(records.data(), count, recordBytes);
+                choice->pickRecords(records, job.count, recordBytes);
                 bytes = choice->recordBytes();
             }
             // The stop rule: the first row whose first record is past the
             // duration is the last.
-            for (qint64 k = 0; k < count; k += perRow) {
+            for (qint64 k = 0; k < job.count; k += perRow) {
                 double t;
-                std::memcpy(&t, records.data() + std::size_t(k) * bytes, sizeof t);
+                std::memcpy(&t, records + std::size_t(k) * bytes, sizeof t);
                 if (t > duration) { // false when either is NaN
-                    count = qMin(count, k + perRow);
-                    cut = true;
-                    cutRow = k;
-                    cutStamp = t;
+                    job.count = qMin(job.count, k + perRow);
+                    job.cut = true;
+                    job.cutRow = k;
+                    job.cutStamp = t;
                     break;
                 }
             }
-            ok = formatter->format(records.data(), count, bytes, text);
+            job.ok = by.formatter->format(records, job.count, bytes, job.text);
+            job.roundedToZero = by.formatter->roundedToZero();
         } catch (...) {
-            ok = false;
+            job.ok = false;
         }
+        return job.ok && !job.cut;
     }
 };
 
 std::mutex g_blockWalkMutex;
 BlockWalk g_blockWalk;
 
-// The walk in blocks: workers copy, cut and format blocks of records at the
-// same time, and their text is written here in record order. A cancel seen
+// The walk in blocks: workers read, cut and format blocks of records at the
+// same time, each taking up the next block itself as soon as it is done
+// with one, and their text is written here in record order. A cancel seen
 // after a block was written stops the walk there; blocks still under way
 // are dropped, as are those after the block the stop rule cut.
 PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double duration, RecordSink &sink,
                       ConversionMonitor *monitor, const BlockWalk &plan, unsigned workers,
                       std::unique_ptr<BlockFormatter> first, const ChannelChoice &choice)
 {
-    std::vector<std::unique_ptr<BlockJob>> jobs; // outlives the queue, which waits for them
-    // With a worker for every CPU this thread's CPU is one of theirs: while
-    // it waits for the oldest of the sink's quick blocks, it formats those
-    // no worker has taken up. With CPUs to spare it only waits.
-    OrderedJobs queue(workers, sink.quickBlocks() && workers >= workersPerConversion());
-    // Workers and a block for each on its way in and out; and the block
-    // last written, whose text the sink may still read.
-    const std::size_t maxJobs = std::min<std::size_t>(queue.limit(), queue.workers() + 2);
-    BlockJob *held = nullptr;
-    std::vector<BlockJob *> idle;
     bool stop = monitor && monitor->canceled();
-    bool dropped = false; // text of a record was not written after a cancel
     ErrorCode error = NoError;
-    qint64 i = 0;
     qint64 written = 0; // records whose text is out
     qint64 stampStop = -1;
     double stopStamp = 0.0;
     // The stop rule before the first record: the time stamp before it
     // counts as 0, so a negative duration leaves nothing to output.
     bool ended = count > 0 && !stop && 0.0 > duration;
+    bool wroteAny = false;
     const qint64 perRow = qMax<qint64>(1, sink.recordsPerRow());
     const qint64 own = sink.blockRecords();
     const qint64 blockRecords = qMax(perRow, (own > 0 ? own : plan.blockRecords) / perRow * perRow);
+    const qint64 blocks = (count + blockRecords - 1) / blockRecords;
 
-    auto writeOldest = [&](bool wait) {
-        BlockJob *job = static_cast<BlockJob *>(queue.takeOldest(wait));
-        if (!job)
-            return false;
-        if (error || ended) {
-            idle.push_back(job);
-            return true;
-        }
-        if (stop) {
-            idle.push_back(job);
-            dropped = true;
-            return true;
-        }
-        if (job->readFailed) {
-            idle.push_back(job);
-            error = FailedToRead;
-            return true;
-        }
-        if (!job->ok) {
-            idle.push_back(job);
-            error = FailedToWrite; // no memory for the text
-            return true;
-        }
-        if (const ErrorCode code = sink.writeText(job->text.data(), job->text.size(), job->formatter->roundedToZero())) {
-            idle.push_back(job);
-            error = code;
-            return true;
-        }
-        // The sink is done with the block before, not yet with this one.
-        if (held)
-            idle.push_back(held);
-        held = job;
-        ended = job->cut;
-        const qint64 last = job->first + job->count - 1;
-        written = last + 1;
-        if (ended && written < count) {
-            stampStop = job->first + job->cutRow;
-            stopStamp = job->cutStamp;
-        }
-        if (monitor) {
-            monitor->progress(last / kProgressEvery * kProgressEvery, count);
-            stop = monitor->canceled();
-        }
-        return true;
-    };
-
-    while (i < count && !ended && !stop && !error) {
-        if (idle.empty()) {
-            if (jobs.size() >= maxJobs + (held ? 1 : 0)) {
-                writeOldest(true);
-                continue;
-            }
-            jobs.emplace_back(new BlockJob);
-            BlockJob &job = *jobs.back();
-            job.formatter = first ? std::move(first) : sink.blockFormatter();
-            if (!job.formatter)
+    BlockWork work; // outlives the window, which waits for its jobs
+    if (blocks > 0 && !stop && !ended) {
+        // Workers and a block for each on its way in and out, and the
+        // block last written, whose text the sink may still read; without
+        // workers, the block this thread formats and that one.
+        const std::size_t slotCount = std::size_t(std::min<qint64>(blocks, workers ? qint64(workers) + 3 : 2));
+        for (std::size_t k = 0; k < slotCount; ++k)
+            work.jobs.emplace_back(new BlockJob);
+        // The workers' and this thread's formatters.
+        work.runners.resize(std::size_t(workers) + 1);
+        for (BlockRunner &runner : work.runners) {
+            runner.formatter = first ? std::move(first) : sink.blockFormatter();
+            if (!runner.formatter)
                 return failed(InternalFileError);
-            job.recordBytes = std::size_t(rs);
-            job.choice = &choice;
-            job.duration = duration;
-            job.perRow = perRow;
-            idle.push_back(&job);
         }
-        BlockJob *job = idle.back();
-        idle.pop_back();
-        job->first = i;
-        // The worker may cut its count by the stop rule as soon as the job
-        // is submitted: the walk goes on by the count it handed out.
-        const qint64 handed = qMin(blockRecords, count - i);
-        job->count = handed;
-        job->fd = fd;
-        job->offset = spanOffset + i * rs;
-        queue.submit(job);
-        i += handed;
-        while (writeOldest(queue.pending() >= maxJobs)) {
+        work.fd = fd;
+        work.spanOffset = spanOffset;
+        work.total = count;
+        work.blockRecords = blockRecords;
+        work.choice = &choice;
+        work.recordBytes = std::size_t(rs);
+        work.duration = duration;
+        work.perRow = perRow;
+        // With a worker for every CPU this thread's CPU is one of theirs:
+        // while it waits for the oldest of the sink's quick blocks, it
+        // formats those no worker has taken up. With CPUs to spare it only
+        // waits.
+        JobWindow window(work, blocks, slotCount, workers, sink.quickBlocks() && workers >= workersPerConversion());
+        std::int64_t index = 0;
+        while (!stop && !ended && !error && window.takeOldest(index)) {
+            BlockJob &job = work.job(index);
+            if (job.readFailed) {
+                error = FailedToRead;
+                break;
+            }
+            if (!job.ok) {
+                error = FailedToWrite; // no memory for the text
+                break;
+            }
+            if (const ErrorCode code =
+                    sink.writeText(job.text.data(), job.text.size(), job.roundedToZero)) {
+                error = code;
+                break;
+            }
+            // The sink is done with the block before, not yet with this one.
+            if (wroteAny)
+                window.release();
+            wroteAny = true;
+            ended = job.cut;
+            const qint64 last = job.first + job.count - 1;
+            written = last + 1;
+            if (ended && written < count) {
+                stampStop = job.first + job.cutRow;
+                stopStamp = job.cutStamp;
+            }
+            if (monitor) {
+                monitor->progress(last / kProgressEvery * kProgressEvery, count);
+                stop = monitor->canceled();
+            }
         }
+        window.stop();
     }
-    while (writeOldest(true)) {
-    }
-    if (held && !error) {
+    if (wroteAny && !error) {
         if (const ErrorCode code = sink.endText())
             error = code;
     }
     if (error)
         return failed(error);
     PassResult result;
-    if (stop && (dropped || (i < count && !ended))) {
+    if (stop && !ended && written < count) {
         result.canceled = true;
         return result;
     }

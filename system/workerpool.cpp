@@ -42,6 +42,7 @@ public:
         }
     }
     bool hasThreads() const { return !threads_.empty(); }
+    bool queued() const { return !queue_.empty(); }
 
     void post(PoolJob *job)
     {
@@ -87,10 +88,13 @@ private:
             PoolJob *job = queue_.front();
             queue_.pop_front();
             lock.unlock();
+            OrderedJobs *owner = job->owner_;
             job->run();
             lock.lock();
-            job->done_ = true;
-            job->owner_->finished_.notify_all();
+            if (owner) {
+                job->done_ = true;
+                owner->finished_.notify_all();
+            }
         }
     }
 
@@ -187,6 +191,151 @@ PoolJob *OrderedJobs::takeOldest(bool wait)
     }
     pending_.pop_front();
     return job;
+}
+
+// A worker's turn at a JobWindow: it takes up jobs one after another until
+// none may be taken up, then gives itself back.
+class JobWindow::Runner : public PoolJob {
+public:
+    Runner(JobWindow &window, unsigned id) : window_(window), id_(id) {}
+    void run() override
+    {
+        JobWindow &w = window_;
+        std::unique_lock<std::mutex> lock(w.mutex_);
+        --w.posted_;
+        while (w.mayTakeUp()) {
+            w.runNext(lock, id_);
+            // Other clients' jobs waiting for a thread (conversions side by
+            // side) go first: this turn goes to the back of the queue.
+            if (w.mayTakeUp()) {
+                WorkerPool &pool = WorkerPool::instance();
+                std::lock_guard<std::mutex> poolLock(pool.mutex);
+                if (pool.queued()) {
+                    ++w.posted_;
+                    pool.post(this);
+                    return;
+                }
+            }
+        }
+        w.idle_.push_back(this);
+        --w.busy_;
+        // Under the lock: once it is let go, the window may be gone.
+        if (w.busy_ == 0)
+            w.changed_.notify_all();
+    }
+
+private:
+    JobWindow &window_;
+    const unsigned id_;
+};
+
+JobWindow::JobWindow(Work &work, std::int64_t count, std::size_t slotCount, unsigned workers, bool helps)
+    : work_(work)
+    , slotCount_(std::max<std::size_t>(1, slotCount))
+    , workers_(workers)
+    , helps_(helps)
+    , count_(std::max<std::int64_t>(0, count))
+    , ran_(slotCount_, -1)
+{
+    if (workers_) {
+        WorkerPool &pool = WorkerPool::instance();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.grow(workers_);
+        if (!pool.hasThreads())
+            workers_ = 0;
+    }
+    // No more runners than jobs that can be under way at once.
+    workers_ = unsigned(std::min<std::size_t>(workers_, slotCount_));
+    for (unsigned k = 0; k < workers_; ++k) {
+        runners_.emplace_back(new Runner(*this, k));
+        idle_.push_back(runners_.back().get());
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    wakeWorkers();
+}
+
+JobWindow::~JobWindow()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.wait(lock, [this] { return busy_ == 0; });
+}
+
+bool JobWindow::mayTakeUp() const
+{
+    return !stopped_ && next_ < count_ && next_ < released_ + std::int64_t(slotCount_);
+}
+
+void JobWindow::runNext(std::unique_lock<std::mutex> &lock, unsigned runner)
+{
+    const std::int64_t index = next_++;
+    lock.unlock();
+    const bool more = work_.run(index, runner);
+    lock.lock();
+    ran_[std::size_t(index % std::int64_t(slotCount_))] = index;
+    if (!more && count_ > index + 1)
+        count_ = index + 1;
+    if (clientWaits_ && (index == taken_ || !more))
+        changed_.notify_all();
+}
+
+void JobWindow::wakeWorkers()
+{
+    // Jobs that may be taken up now, less those the runners posted and not
+    // yet started will take; runners in a job take one when they are done.
+    std::int64_t ready = std::min(count_, released_ + std::int64_t(slotCount_)) - next_ - std::int64_t(posted_);
+    if (stopped_ || ready <= 0 || idle_.empty())
+        return;
+    WorkerPool &pool = WorkerPool::instance();
+    std::lock_guard<std::mutex> poolLock(pool.mutex);
+    for (; ready > 0 && !idle_.empty(); --ready) {
+        Runner *runner = idle_.back();
+        idle_.pop_back();
+        ++busy_;
+        ++posted_;
+        pool.post(runner);
+    }
+}
+
+bool JobWindow::takeOldest(std::int64_t &index)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::int64_t k = taken_;
+    const std::size_t slot = std::size_t(k % std::int64_t(slotCount_));
+    for (;;) {
+        // A job taken up before an earlier one ended the count is not
+        // taken back, even when it ran.
+        if (stopped_ || k >= count_)
+            return false;
+        if (ran_[slot] == k)
+            break;
+        // Without workers the oldest is the next, and this thread runs it;
+        // a client that helps runs the next while a worker runs the oldest.
+        if ((!workers_ || helps_) && mayTakeUp()) {
+            runNext(lock, workers_);
+        } else {
+            clientWaits_ = true;
+            changed_.wait(lock);
+            clientWaits_ = false;
+        }
+    }
+    ++taken_;
+    index = k;
+    return true;
+}
+
+void JobWindow::release()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (released_ < taken_)
+        ++released_;
+    wakeWorkers();
+}
+
+void JobWindow::stop()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
 }
 
 unsigned workersPerConversion()

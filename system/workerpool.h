@@ -3,11 +3,17 @@
 // process ends, so that converting many small files one after another does
 // not start and stop threads for each. Clients hand jobs over through an
 // OrderedJobs and take them back finished in the order they handed them
-// over: the workbook's sheet chunks and the CSV writer's blocks of lines.
+// over (the workbook's sheet chunks, the deflater's chunks), or let the
+// workers take up numbered jobs themselves through a JobWindow (the walk in
+// blocks).
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vorun {
 
@@ -24,6 +30,8 @@ public:
 private:
     friend class OrderedJobs;
     friend class WorkerPool;
+    // Null for a job that says itself when it is done (a JobWindow's): the
+    // pool no longer touches it once run() returns.
     OrderedJobs *owner_ = nullptr;
     bool done_ = false;
 };
@@ -65,6 +73,85 @@ private:
     bool helps_;
     std::deque<PoolJob *> pending_;
     std::condition_variable finished_;
+};
+
+// Jobs 0, 1, 2 … of one client that the workers take up themselves, in
+// order, as soon as they are done with one: a worker waits for the client
+// only when the window is full, that is when `slotCount` jobs are taken up and
+// not yet released by the client. Job k works in slot k % slotCount (its
+// buffers are the client's, and no two jobs under way share one). The
+// client takes the jobs back in order as they are done, and releases each
+// when it no longer needs its slot.
+//
+// With jobs handed over one at a time instead (OrderedJobs), a worker that
+// is done waits for the client's thread to hand it the next, and where the
+// client's thread shares the CPUs with the workers it may sit queued behind
+// one of them while another CPU idles.
+class JobWindow {
+public:
+    class Work {
+    public:
+        virtual ~Work() = default;
+        // Runs job `index` on a worker or on the client's thread (below);
+        // several at once, each in a slot of its own. `runner` tells who
+        // runs it: 0 .. workers() - 1 a worker, workers() the client's
+        // thread; one runner runs one job at a time, so what it needs only
+        // while it runs (the records it reads) may be the runner's rather
+        // than the slot's. False: no job after this one is needed (the
+        // count ends after it). Must not throw.
+        virtual bool run(std::int64_t index, unsigned runner) = 0;
+    };
+
+    // count: the jobs there are; workers: the pool's threads that may run
+    // them at once (the pool grows to at least that many; with none, the
+    // client's thread runs each when it waits for it). helps: the client's
+    // thread runs jobs no worker has taken up yet while it waits for the
+    // oldest, as an OrderedJobs that helps. The workers start at once.
+    JobWindow(Work &work, std::int64_t count, std::size_t slotCount, unsigned workers, bool helps = false);
+    // Stops taking up jobs and waits for those under way; they are not
+    // taken back.
+    ~JobWindow();
+    JobWindow(const JobWindow &) = delete;
+    JobWindow &operator=(const JobWindow &) = delete;
+
+    // At most the workers asked for, fewer when the pool has no threads or
+    // there are fewer slots.
+    unsigned workers() const { return workers_; }
+    // Waits until the oldest job not yet taken back has run, and sets index
+    // to it. False when there is none left: all were taken back, one before
+    // it ended the count, or stop() was called. The client keeps fewer than
+    // slotCount jobs taken back and not released: the next needs a slot.
+    bool takeOldest(std::int64_t &index);
+    // The oldest job taken back and not yet released frees its slot.
+    void release();
+    // No job is taken up from now on; those under way run to their end.
+    void stop();
+
+private:
+    class Runner;
+    bool mayTakeUp() const;
+    // Runs the next job (lock held on entry and on return).
+    void runNext(std::unique_lock<std::mutex> &lock, unsigned runner);
+    // Hands the jobs that may be taken up to idle workers (lock held).
+    void wakeWorkers();
+
+    Work &work_;
+    const std::size_t slotCount_;
+    unsigned workers_;
+    const bool helps_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t count_;
+    std::int64_t next_ = 0;      // the next job to take up
+    std::int64_t taken_ = 0;     // the next job the client takes back
+    std::int64_t released_ = 0;  // jobs whose slots are free again
+    bool stopped_ = false;
+    bool clientWaits_ = false;
+    unsigned busy_ = 0;          // runners posted to the pool and not yet out
+    unsigned posted_ = 0;        // of them, those not yet started
+    std::vector<std::int64_t> ran_; // by slot: the last job that ran in it
+    std::vector<std::unique_ptr<Runner>> runners_;
+    std::vector<Runner *> idle_;
 };
 
 // Threads a conversion may keep busy: the CPUs this process may use,

@@ -1,6 +1,7 @@
 // The CPU count every pool sizes itself by: the affinity mask and the
-// control group's CPU quota, read from fake /proc and /sys trees; and the
-// pool's client that helps while it waits.
+// control group's CPU quota, read from fake /proc and /sys trees; the
+// pool's client that helps while it waits, and the window of jobs the
+// workers take up themselves.
 
 #include "system/cpus.h"
 #include "system/workerpool.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <sched.h>
 #include <thread>
 
@@ -213,6 +215,107 @@ private Q_SLOTS:
         QVERIFY(jobs[0].ranOn != std::this_thread::get_id());
         QVERIFY(jobs[1].ranOn == std::this_thread::get_id());
         QVERIFY(jobs[2].ranOn == std::this_thread::get_id());
+    }
+
+    // The workers take a window's jobs up themselves, the client takes them
+    // back in order, and no job starts before the slot it works in is
+    // released (each job marks its slot; the client finds its own mark), nor
+    // does a runner run two at once. A job that ends the count ends the
+    // taking back after it. Jobs of uneven lengths finish out of order.
+    void jobWindow_data()
+    {
+        QTest::addColumn<unsigned>("workers");
+        QTest::addColumn<bool>("helps");
+        QTest::addColumn<int>("endsAfter"); // -1: every job
+        QTest::newRow("no workers: the client runs each") << 0u << false << -1;
+        QTest::newRow("one worker") << 1u << false << -1;
+        QTest::newRow("three workers") << 3u << false << -1;
+        QTest::newRow("three workers, the client helps") << 3u << true << -1;
+        QTest::newRow("a job ends the count") << 3u << false << 17;
+        QTest::newRow("a job ends the count, no workers") << 0u << false << 17;
+    }
+    void jobWindow()
+    {
+        QFETCH(unsigned, workers);
+        QFETCH(bool, helps);
+        QFETCH(int, endsAfter);
+        constexpr std::int64_t kCount = 60;
+        constexpr std::size_t kSlots = 4;
+        struct Work : JobWindow::Work {
+            std::int64_t endsAfter = -1;
+            std::atomic<std::int64_t> released{0};
+            std::atomic<int> early{0}, overlaps{0}, strangers{0};
+            std::atomic<bool> busy[5] = {};
+            std::int64_t marks[kSlots] = {};
+            unsigned clientRunner = 0;
+            std::thread::id client = std::this_thread::get_id();
+            bool run(std::int64_t index, unsigned runner) override
+            {
+                if (index >= released.load() + std::int64_t(kSlots))
+                    ++early;
+                if (runner >= 5 || busy[runner].exchange(true))
+                    ++overlaps;
+                if ((runner == clientRunner) != (std::this_thread::get_id() == client))
+                    ++strangers;
+                marks[index % kSlots] = -1;
+                std::this_thread::sleep_for(std::chrono::microseconds(index % 3 * 300));
+                marks[index % kSlots] = index;
+                if (runner < 5)
+                    busy[runner] = false;
+                return index != endsAfter;
+            }
+        } work;
+        work.endsAfter = endsAfter;
+        work.clientRunner = workers; // the pool has threads: they started above
+        std::int64_t taken = 0;
+        {
+            JobWindow window(work, kCount, kSlots, workers, helps);
+            QCOMPARE(window.workers(), workers);
+            std::int64_t k = -1;
+            while (window.takeOldest(k)) {
+                QCOMPARE(k, taken);
+                QCOMPARE(work.marks[k % std::int64_t(kSlots)], k);
+                // As the walk does: the one before is released once the
+                // next is taken back.
+                if (k > 0) {
+                    ++work.released;
+                    window.release();
+                }
+                ++taken;
+            }
+        }
+        QCOMPARE(taken, endsAfter >= 0 ? std::int64_t(endsAfter) + 1 : kCount);
+        QCOMPARE(work.early.load(), 0);
+        QCOMPARE(work.overlaps.load(), 0);
+        QCOMPARE(work.strangers.load(), 0);
+    }
+
+    // After stop() nothing more is taken back nor taken up, and the window
+    // waits for the jobs under way before it goes.
+    void jobWindowStops()
+    {
+        struct Work : JobWindow::Work {
+            std::atomic<int> running{0}, started{0};
+            bool run(std::int64_t, unsigned) override
+            {
+                ++running;
+                ++started;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                --running;
+                return true;
+            }
+        } work;
+        {
+            JobWindow window(work, 1000, 6, 3);
+            std::int64_t k = -1;
+            QVERIFY(window.takeOldest(k));
+            QCOMPARE(k, std::int64_t(0));
+            window.stop();
+            QVERIFY(!window.takeOldest(k));
+        }
+        QCOMPARE(work.running.load(), 0);
+        // The first and the slots' worth after it at most.
+        QVERIFY(work.started.load() <= 6);
     }
 };
 
