@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -168,6 +170,53 @@ void closeFd(int &fd)
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+}
+
+// Replaced outputs of at least this size are let go on a thread of their
+// own (below): the freeing of a smaller one costs less than a thread.
+constexpr off_t kLateCloseBytes = 1 << 20;
+// Closing threads at most under way at once; past them the commit closes.
+constexpr int kLateClosers = 4;
+std::atomic<int> g_lateClosers{0};
+
+// The last reference to a replaced output, dropped beside the commit. When
+// a rename takes the last name of an earlier output, the kernel frees the
+// file's cached pages and its blocks with its last reference: inside the
+// rename (milliseconds for an output of some tens of MB), or, when a
+// descriptor of it is still open, at that descriptor's close. commit()
+// holds one across the rename and hands it here, so that the work runs
+// beside the rest of the run (its exit included). A thread of its own
+// for each, detached: it shares nothing (so a forked child that commits
+// gets its own) and only closes, which an exit may cut short at any point
+// (the kernel then closes what is left).
+void closeLate(int fd)
+{
+    if (g_lateClosers.fetch_add(1) < kLateClosers) {
+        try {
+            std::thread([fd] {
+                ::close(fd);
+                g_lateClosers.fetch_sub(1);
+            }).detach();
+            return;
+        } catch (const std::system_error &) {
+        }
+    }
+    g_lateClosers.fetch_sub(1);
+    ::close(fd);
+}
+
+// The earlier output at `name` when the rename is about to take its last
+// name and it is worth closeLate(): a descriptor of it that reads nothing
+// (O_PATH opens no content and no device or FIFO, and follows no link);
+// -1 for anything else.
+int holdReplaced(int dirFd, const char *name)
+{
+    int fd = ::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0
+        && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < kLateCloseBytes))
+        closeFd(fd);
+    return fd;
 }
 
 } // namespace
@@ -375,13 +424,20 @@ ErrorCode AtomicOutput::commit()
         abandon();
         return e;
     }
+    // Only where open() found a regular file (one that came since is rare).
+    int replaced = keepMode_ ? holdReplaced(dirFd_, name_.constData()) : -1;
     if (!linkInPlace()) {
+        closeFd(replaced);
         abandon();
         return CantSaveFile;
     }
     named_ = false; // the name is the target's now
     releaseSlot(slot_);
     ::fsync(dirFd_); // the rename itself on disk; fails harmlessly on an O_PATH handle
+    // After the sync, not before: on ext4 the freeing of the replaced file
+    // runs in journal handles, and the sync's commit waits for those.
+    if (replaced >= 0)
+        closeLate(replaced);
     abandon();
     return NoError;
 }

@@ -36,6 +36,9 @@
 // sticky folder where the user may not replace it. The temporary that
 // replaces an earlier file takes the target-derived name too before its
 // rename, so a run killed between the two leaves what the next one removes.
+// The last reference to a large earlier file goes on a short thread of its
+// own, where the kernel frees its cached pages and blocks while the commit
+// goes on.
 
 #include "recording/format.h"
 

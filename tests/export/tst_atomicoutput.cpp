@@ -40,6 +40,18 @@ int writeAtomically(const QString &target, const QByteArray &bytes, AtomicOutput
     return out.commit();
 }
 
+// Descriptors this process has open that lead into `folder` (the replaced
+// outputs the commit holds until their late close).
+int descriptorsInto(const QString &folder)
+{
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    int n = 0;
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fd : fds)
+        n += fd.symLinkTarget().startsWith(prefix);
+    return n;
+}
+
 } // namespace
 
 class TestAtomicOutput : public QObject
@@ -96,6 +108,64 @@ private Q_SLOTS:
         QCOMPARE(entries(work), QStringList{QFileInfo(target).fileName()});
         QCOMPARE(readAll(victim), QByteArray("precious\n"));
         QCOMPARE(entries(elsewhere), QStringList{QStringLiteral("victim")});
+    }
+
+    // What stands at the name when the commit comes, put there after open()
+    // found a large earlier file: the commit holds only a regular file whose
+    // last name it takes, without reading it or opening a FIFO (which would
+    // wait for a writer), replaces each, and leaves no descriptor behind
+    // once its late close has run, over a batch of commits too.
+    void replacedBeforeCommit_data()
+    {
+        QTest::addColumn<QString>("atCommit");
+        QTest::addColumn<int>("kind");
+        for (const int kind : {int(AtomicOutput::Unnamed), int(AtomicOutput::Named)}) {
+            const char *k = kind == AtomicOutput::Unnamed ? "unnamed" : "named";
+            for (const char *at : {"large file", "large file with a second name", "fifo", "link to a large file", "nothing"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(at), QLatin1String(k))))
+                    << QString::fromLatin1(at) << kind;
+        }
+    }
+    void replacedBeforeCommit()
+    {
+        QFETCH(QString, atCommit);
+        QFETCH(int, kind);
+        const QString work = dir.filePath(QStringLiteral("late-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        QVERIFY(QDir().mkpath(work));
+        const QString target = work + QStringLiteral("/out.h5");
+        const QString other = work + QStringLiteral("/other");
+        const QByteArray t = QFile::encodeName(target);
+        const QByteArray large(3 << 20, 'e');
+        for (int commit = 0; commit < 8; ++commit) {
+            QVERIFY(writeFile(target, large));
+            AtomicOutput out(target, AtomicOutput::Kind(kind));
+            QCOMPARE(int(out.open()), 0);
+            QCOMPARE(out.device().write("new\n"), qint64(4));
+            QVERIFY(::unlink(t.constData()) == 0);
+            if (atCommit == QLatin1String("large file")) {
+                QVERIFY(writeFile(target, large));
+            } else if (atCommit == QLatin1String("large file with a second name")) {
+                QVERIFY(writeFile(target, large));
+                QFile::remove(other);
+                QVERIFY(::link(t.constData(), QFile::encodeName(other).constData()) == 0);
+            } else if (atCommit == QLatin1String("fifo")) {
+                QVERIFY(::mkfifo(t.constData(), 0644) == 0);
+            } else if (atCommit == QLatin1String("link to a large file")) {
+                QFile::remove(other);
+                QVERIFY(writeFile(other, large));
+                QVERIFY(QFile::link(other, target));
+            }
+            QCOMPARE(int(out.commit()), 0);
+            QVERIFY(S_ISREG(lstatOf(target).st_mode));
+            QCOMPARE(readAll(target), QByteArray("new\n"));
+        }
+        if (atCommit.contains(QLatin1String("link")) || atCommit.contains(QLatin1String("second name"))) {
+            QCOMPARE(entries(work), (QStringList{QStringLiteral("other"), QStringLiteral("out.h5")}));
+            QVERIFY(readAll(other) == large);
+        } else {
+            QCOMPARE(entries(work), QStringList{QStringLiteral("out.h5")});
+        }
+        QTRY_COMPARE(descriptorsInto(work), 0);
     }
 
     // An earlier file's mode (and, for root, its owner) carries over; a new
