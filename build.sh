@@ -57,16 +57,17 @@ build_sanitized() {
 # The tests whose code runs on the worker threads: the writers, the pass,
 # the conversion faults, vorun-convert, the compressed HDF5 columns (deflated
 # in blocks on the workers), the figures of a range (summed in
-# blocks on the workers) and the preview's panel of them (its own thread).
+# blocks on the workers), the preview's panel of them (its own thread) and
+# the atomic output (a replaced output is closed on a thread of its own).
 # The worker pool is on: the machine's CPUs size it, and these tests also
 # ask for workers outright.
-tsan_tests='^tst_(pass|cpus|writeback|csv|chunkdeflate|columnoutputs|xlsxlayer|xlsxwriter|convertfaults|cli|stats|clireport|preview)$'
+tsan_tests='^tst_(pass|cpus|writeback|csv|chunkdeflate|columnoutputs|xlsxlayer|xlsxwriter|convertfaults|cli|stats|clireport|preview|atomicoutput)$'
 
 build_tsan() {
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUN_TSAN=ON
     cmake --build build-tsan -j"$(nproc)" --target vorun-convert tst_pass tst_cpus tst_writeback tst_csv tst_chunkdeflate tst_columnoutputs tst_xlsxlayer \
         tst_xlsxwriter tst_convertfaults tst_cli \
-        tst_stats tst_clireport tst_preview
+        tst_stats tst_clireport tst_preview tst_atomicoutput
 }
 
 install_packages
