@@ -323,6 +323,28 @@ PassResult walkBlocks(int fd, qint64 spanOffset, qint64 rs, qint64 count, double
         if (const ErrorCode code = sink.endText())
             error = code;
     }
+    // The blocks' texts and records (some 2 MiB each) go back to the system
+    // on a worker while this thread closes the output; their formatters are
+    // the sink's and go here.
+    if (workers > 0 && !work.jobs.empty()) {
+        struct Leftovers : PoolJob {
+            std::vector<std::unique_ptr<BlockJob>> jobs;
+            std::vector<BlockRunner> runners;
+            void run() override
+            {
+                jobs.clear();
+                runners.clear();
+            }
+        };
+        std::unique_ptr<Leftovers> leftovers(new (std::nothrow) Leftovers);
+        if (leftovers) {
+            for (BlockRunner &runner : work.runners)
+                runner.formatter.reset();
+            leftovers->jobs = std::move(work.jobs);
+            leftovers->runners = std::move(work.runners);
+            runDetached(std::move(leftovers));
+        }
+    }
     if (error)
         return failed(error);
     PassResult result;

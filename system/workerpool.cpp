@@ -338,6 +338,33 @@ void JobWindow::stop()
     stopped_ = true;
 }
 
+void runDetached(std::unique_ptr<PoolJob> job)
+{
+    // Deletes itself once the job ran: the pool does not touch a job
+    // without an owner after run().
+    struct Detached : PoolJob {
+        std::unique_ptr<PoolJob> job;
+        void run() override
+        {
+            job->run();
+            delete this;
+        }
+    };
+    WorkerPool &pool = WorkerPool::instance();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.hasThreads()) {
+            Detached *detached = new (std::nothrow) Detached;
+            if (detached) {
+                detached->job = std::move(job);
+                pool.post(detached);
+                return;
+            }
+        }
+    }
+    job->run();
+}
+
 unsigned workersPerConversion()
 {
     const unsigned cpus = usableCpus();

@@ -154,6 +154,11 @@ private:
     std::vector<Runner *> idle_;
 };
 
+// Runs `job` on one of the pool's threads and deletes it then, for work
+// nobody waits for (a walk's memory handed back while the pass's thread
+// closes the output); here and now when the pool has no threads.
+void runDetached(std::unique_ptr<PoolJob> job);
+
 // Threads a conversion may keep busy: the CPUs this process may use,
 // divided among the conversions that run at the same time (see
 // setConcurrentConversions). 0 when a conversion should not use the pool at
