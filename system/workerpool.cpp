@@ -50,20 +50,6 @@ public:
         available_.notify_one();
     }
 
-    // Takes back the first job of `owner` that no thread has started; null
-    // when there is none. mutex held.
-    PoolJob *withdraw(const OrderedJobs *owner)
-    {
-        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-            if ((*it)->owner_ == owner) {
-                PoolJob *job = *it;
-                queue_.erase(it);
-                return job;
-            }
-        }
-        return nullptr;
-    }
-
     ~WorkerPool()
     {
         {
@@ -130,9 +116,8 @@ WorkerPool &WorkerPool::instance()
     return workerPoolShare()->pool();
 }
 
-OrderedJobs::OrderedJobs(unsigned workers, bool helps)
+OrderedJobs::OrderedJobs(unsigned workers)
     : workers_(workers)
-    , helps_(helps)
 {
     if (!workers_)
         return;
@@ -174,20 +159,7 @@ PoolJob *OrderedJobs::takeOldest(bool wait)
         std::unique_lock<std::mutex> lock(pool.mutex);
         if (!job->done_ && !wait)
             return nullptr;
-        // While the oldest runs, a client that helps runs its jobs that no
-        // worker has started yet rather than wait: with as many threads as
-        // CPUs, the one that hands out the jobs would otherwise leave its
-        // CPU idle.
-        while (!job->done_) {
-            if (PoolJob *waiting = helps_ ? pool.withdraw(this) : nullptr) {
-                lock.unlock();
-                waiting->run();
-                lock.lock();
-                waiting->done_ = true;
-            } else {
-                finished_.wait(lock, [job] { return job->done_; });
-            }
-        }
+        finished_.wait(lock, [job] { return job->done_; });
     }
     pending_.pop_front();
     return job;

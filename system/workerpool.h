@@ -22,9 +22,8 @@ class OrderedJobs;
 class PoolJob {
 public:
     virtual ~PoolJob() = default;
-    // Runs on a worker thread, or on the submitting thread (when the
-    // OrderedJobs has no workers, or helps while it waits for an earlier
-    // job). Must not throw.
+    // Runs on a worker thread, or on the submitting thread when the
+    // OrderedJobs has no workers. Must not throw.
     virtual void run() = 0;
 
 private:
@@ -43,12 +42,7 @@ public:
     // workers: how many of the pool's threads this client may keep busy
     // (the pool grows to at least that many); 0 runs each job inline in
     // submit().
-    //
-    // helps: the thread that waits for the oldest job runs the client's
-    // jobs still queued meanwhile, for clients whose jobs are short (a
-    // long one taken up just before the oldest is done holds its result
-    // back).
-    explicit OrderedJobs(unsigned workers, bool helps = false);
+    explicit OrderedJobs(unsigned workers);
     // Waits for the jobs still under way; they are not taken back.
     ~OrderedJobs();
     OrderedJobs(const OrderedJobs &) = delete;
@@ -63,14 +57,11 @@ public:
     void submit(PoolJob *job);
     // The oldest job once it has run, then no longer pending; null when
     // nothing is pending, or when wait is false and the oldest still runs.
-    // A client that helps runs its jobs that no worker has started yet
-    // while it waits.
     PoolJob *takeOldest(bool wait);
 
 private:
     friend class WorkerPool;
     unsigned workers_;
-    bool helps_;
     std::deque<PoolJob *> pending_;
     std::condition_variable finished_;
 };
@@ -106,7 +97,8 @@ public:
     // them at once (the pool grows to at least that many; with none, the
     // client's thread runs each when it waits for it). helps: the client's
     // thread runs jobs no worker has taken up yet while it waits for the
-    // oldest, as an OrderedJobs that helps. The workers start at once.
+    // oldest, for clients whose jobs are short (a long one taken up just
+    // before the oldest is done holds it back). The workers start at once.
     JobWindow(Work &work, std::int64_t count, std::size_t slotCount, unsigned workers, bool helps = false);
     // Stops taking up jobs and waits for those under way; they are not
     // taken back.

@@ -1,7 +1,7 @@
 // The CPU count every pool sizes itself by: the affinity mask and the
 // control group's CPU quota, read from fake /proc and /sys trees; the
-// pool's client that helps while it waits, and the window of jobs the
-// workers take up themselves.
+// window of jobs the workers take up themselves, and its client that helps
+// while it waits.
 
 #include "system/cpus.h"
 #include "system/workerpool.h"
@@ -173,48 +173,42 @@ private Q_SLOTS:
         QCOMPARE(affinityCpus(), unsigned(CPU_COUNT(&all)));
     }
 
-    // A client that helps runs its queued jobs on its own thread while the
-    // oldest runs on a worker (here the oldest waits for the last of them,
-    // so that waiting alone would never end), and still takes every job
-    // back in the order it handed them over.
+    // A window's client that helps runs the jobs no worker has taken up on
+    // its own thread while the oldest runs on a worker (here the oldest
+    // waits for the last of them, so that waiting alone would never end),
+    // and still takes every job back in order.
     void helpsWhileWaiting()
     {
-        struct Job : PoolJob {
-            std::atomic<bool> *started = nullptr, *lastRan = nullptr;
-            bool waitsForLast = false, last = false;
-            std::thread::id ranOn;
-            void run() override
+        struct Work : JobWindow::Work {
+            std::atomic<bool> started{false}, lastRan{false};
+            std::thread::id ranOn[3];
+            bool run(std::int64_t index, unsigned) override
             {
-                ranOn = std::this_thread::get_id();
-                if (started)
-                    started->store(true);
-                if (waitsForLast)
-                    while (!lastRan->load())
+                ranOn[index] = std::this_thread::get_id();
+                if (index == 0) {
+                    started.store(true);
+                    while (!lastRan.load())
                         std::this_thread::yield();
-                if (last)
-                    lastRan->store(true);
+                }
+                if (index == 2)
+                    lastRan.store(true);
+                return true;
             }
-        };
-        std::atomic<bool> started{false}, lastRan{false};
-        Job jobs[3];
-        jobs[0].started = &started;
-        jobs[0].waitsForLast = true;
-        jobs[0].lastRan = jobs[2].lastRan = &lastRan;
-        jobs[2].last = true;
-        OrderedJobs queue(1, true); // the process's pool: one thread, this test's alone
-        if (queue.workers() == 0)
+        } work;
+        JobWindow window(work, 3, 3, 1, true);
+        if (window.workers() == 0)
             QSKIP("no worker thread could be started");
-        queue.submit(&jobs[0]);
-        while (!started.load()) // the worker holds the oldest
+        while (!work.started.load()) // the worker holds the oldest
             std::this_thread::yield();
-        queue.submit(&jobs[1]);
-        queue.submit(&jobs[2]);
-        for (Job &job : jobs)
-            QCOMPARE(static_cast<Job *>(queue.takeOldest(true)), &job);
-        QVERIFY(queue.takeOldest(true) == nullptr);
-        QVERIFY(jobs[0].ranOn != std::this_thread::get_id());
-        QVERIFY(jobs[1].ranOn == std::this_thread::get_id());
-        QVERIFY(jobs[2].ranOn == std::this_thread::get_id());
+        std::int64_t k = -1;
+        for (std::int64_t expected = 0; expected < 3; ++expected) {
+            QVERIFY(window.takeOldest(k));
+            QCOMPARE(k, expected);
+        }
+        QVERIFY(!window.takeOldest(k));
+        QVERIFY(work.ranOn[0] != std::this_thread::get_id());
+        QVERIFY(work.ranOn[1] == std::this_thread::get_id());
+        QVERIFY(work.ranOn[2] == std::this_thread::get_id());
     }
 
     // The workers take a window's jobs up themselves, the client takes them
