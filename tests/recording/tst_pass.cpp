@@ -6,11 +6,17 @@
 #include "recording/attributes.h"
 #include "recording/summary.h"
 #include "recording/swapfileinfo.h"
+#include "system/workerpool.h"
 #include "tests/support/recordingbuilder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
 
 using namespace vorun;
 
@@ -381,6 +387,85 @@ private Q_SLOTS:
         QVERIFY(!r.ok);
         QCOMPARE(r.code, int(FailedToWrite));
         QCOMPARE(sink.rows.size(), 3);
+    }
+
+    // In blocks, a block that fails (its formatter, or the sink's write of
+    // it) ends the walk with its code after the blocks before it, in order,
+    // and nothing after it is written, also when later blocks were done
+    // first (the failing one is slow). With workers and without.
+    void blockFailureStops_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<bool>("inWrite"); // the sink's write fails, not the formatter
+        QTest::newRow("formatter, three workers") << 3 << false;
+        QTest::newRow("write, three workers") << 3 << true;
+        // As many as a conversion may use, which is none: the pass's
+        // thread formats the blocks.
+        QTest::newRow("formatter, no workers") << -1 << false;
+        QTest::newRow("write, no workers") << -1 << true;
+    }
+    void blockFailureStops()
+    {
+        QFETCH(int, workers);
+        QFETCH(bool, inWrite);
+        constexpr qint64 kFailing = 5; // of 20 blocks of 1000 records
+        struct Formatter : BlockFormatter {
+            bool fails = false;
+            bool format(const unsigned char *records, qint64 count, std::size_t, BlockText &out) override
+            {
+                double t;
+                std::memcpy(&t, records, sizeof t);
+                const qint64 block = qRound64(t * 1e4) / 1000;
+                if (block == kFailing)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                out.resize(2 * sizeof(qint64));
+                std::memcpy(out.data(), &block, sizeof block);
+                std::memcpy(out.data() + sizeof block, &count, sizeof count);
+                return !(fails && block == kFailing);
+            }
+        };
+        struct Sink : CollectingSink {
+            bool failWrite = false;
+            QVector<qint64> written;
+            int ended = 0;
+            std::unique_ptr<BlockFormatter> blockFormatter() override
+            {
+                auto f = std::make_unique<Formatter>();
+                f->fails = !failWrite;
+                return f;
+            }
+            ErrorCode writeText(const char *data, std::size_t n, qint64) override
+            {
+                qint64 block = -1;
+                if (n == 2 * sizeof(qint64))
+                    std::memcpy(&block, data, sizeof block);
+                written.append(block);
+                return failWrite && block == kFailing ? CantSaveFile : NoError;
+            }
+            ErrorCode endText() override
+            {
+                ++ended;
+                return NoError;
+            }
+        } sink;
+        sink.failWrite = inWrite;
+        RecordingBuilder b;
+        b.ramp(20000);
+        const QString path = write(b);
+        setBlockWalk({1000, 0, workers});
+        if (workers < 0)
+            setConcurrentConversions(1u << 20);
+        const PassResult r = run(path, Attributes(), sink);
+        setConcurrentConversions(1);
+        setBlockWalk(BlockWalk());
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, int(inWrite ? CantSaveFile : FailedToWrite));
+        QVector<qint64> expected;
+        for (qint64 k = 0; k < (inWrite ? kFailing + 1 : kFailing); ++k)
+            expected.append(k);
+        QCOMPARE(sink.written, expected);
+        QCOMPARE(sink.ended, 0);
+        QVERIFY(sink.rows.isEmpty());
     }
 
     // A mapped view of a range holds the records the walk hands on, byte
