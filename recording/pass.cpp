@@ -146,11 +146,12 @@ PassResult walk(int fd, qint64 startOffset, qint64 rs, qint64 count, double dura
     return result;
 }
 
-// One block of records on its way through a worker: the worker reads them
-// from the recording, cuts them at the stop rule and formats them. The
-// blocks are read with pread rather than copied out of the mapping: the
-// bytes come straight from the page cache, with no page faults to map them
-// and no pages to hand back behind the walk.
+// What one block became, in its slot until the pass's thread has written
+// it: its range, where the stop rule cut it, and its text. BlockWork::run
+// fills it on a worker, which reads the records with pread rather than
+// copying them out of a mapping: the bytes come straight from the page
+// cache, with no page faults to map them and no pages to hand back behind
+// the walk.
 struct BlockJob {
     qint64 count = 0;
     qint64 first = 0;        // index of its first record in the span
